@@ -1,0 +1,270 @@
+#include "plugin/core/lyrics/text_lyrics.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "shared/text/text_codec.h"
+
+namespace zelvaro {
+namespace {
+
+// A signed decimal number that fits 32 bits: an optional "+" or "-" and at least one
+// digit, nothing else.
+std::optional<std::int32_t> ParseInt32(std::string_view s) {
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (s.empty() || s.front() < '0' || s.front() > '9') {
+            return std::nullopt;
+        }
+    }
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The first characters of a rest, by position counted from 1. Stamp fields sit at
+// fixed character positions (never beyond the 11th), and a character may take several
+// bytes of UTF-8; invalid bytes count as one character each.
+class LeadingChars {
+public:
+    static constexpr std::size_t kMax = 11;
+
+    explicit LeadingChars(std::string_view s) : s_(s) {
+        std::size_t pos = 0;
+        while (count_ < kMax && pos < s.size()) {
+            offsets_[count_++] = pos;
+            text::NextCodePoint(s, pos);
+        }
+    }
+
+    // How many characters the rest has, counting no further than kMax.
+    [[nodiscard]] std::size_t Count() const { return count_; }
+    // The first byte of character n (ASCII characters are compared through it).
+    [[nodiscard]] char At(std::size_t n) const { return n <= count_ ? s_[offsets_[n - 1]] : '\0'; }
+    // Byte offset of character n, or the end of the rest when it has fewer characters.
+    [[nodiscard]] std::size_t Offset(std::size_t n) const {
+        return n <= count_ ? offsets_[n - 1] : s_.size();
+    }
+    // Characters first..last, as many of them as exist.
+    [[nodiscard]] std::string_view Chars(std::size_t first, std::size_t last) const {
+        const std::size_t from = Offset(first);
+        return s_.substr(from, Offset(last + 1) - from);
+    }
+
+private:
+    std::string_view s_;
+    std::array<std::size_t, kMax> offsets_{};
+    std::size_t count_ = 0;
+};
+
+// Length of the line break at byte i, 0 when there is none. CR LF is one break. File
+// text also breaks at VT, FF, U+2028 and U+2029.
+std::size_t BreakLength(std::string_view text, std::size_t i, bool fileBreaks) {
+    switch (text[i]) {
+        case '\r':
+            return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        case '\n':
+            return 1;
+        case '\v':
+        case '\f':
+            return fileBreaks ? 1 : 0;
+        case '\xE2':
+            if (fileBreaks && text.substr(i, 2) == "\xE2\x80" && i + 2 < text.size() &&
+                (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+                return 3;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+// Calls emit for every line of the text; a break at the very end starts no further
+// line, so an empty text has no lines.
+template <typename Emit>
+void ForEachLine(std::string_view text, bool fileBreaks, Emit&& emit) {
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t len = BreakLength(text, i, fileBreaks);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        emit(text.substr(start, i - start));
+        i += len;
+        start = i;
+    }
+    if (start < text.size()) {
+        emit(text.substr(start));
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string ReadFileBytes(const std::string& path) {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        throw LyricFileError("Cannot open lyric file \"" + path + "\": " + std::strerror(errno));
+    }
+    std::string bytes;
+    std::array<char, 65536> buffer;
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        bytes.append(buffer.data(), got);
+    }
+    if (std::ferror(file.get())) {
+        throw LyricFileError("Cannot read lyric file \"" + path + "\": " + std::strerror(errno));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void TTextLyrics::ClearLines() {
+    lines_.clear();
+    runningMax_.clear();
+}
+
+void TTextLyrics::LoadFromText(std::string_view text) {
+    ClearLines();
+    text = text.substr(0, text.find('\0'));
+    ForEachLine(text, false, [this](std::string_view raw) { AddRawLine(raw); });
+    FillMissingTimes();
+}
+
+void TTextLyrics::AddRawLine(std::string_view raw) {
+    std::vector<std::int32_t>& times = stampTimes_;
+    times.clear();
+    std::int32_t running = kNoTime;
+    std::string_view rest = raw;
+    // The first look at the rest always happens; later ones only while it can still
+    // hold a stamp.
+    for (bool first = true; first || (rest.size() > 1 && rest.front() == '['); first = false) {
+        const LeadingChars chars(rest);
+        if (chars.Count() >= 4 && chars.At(1) == '[' && chars.At(4) == ':') {
+            // [mm:ss], [mm:ss.hh], [mm:ss,hh] or [mm:ss:hh]: fields at fixed places.
+            const auto minutes = ParseInt32(chars.Chars(2, 3));
+            const auto seconds = ParseInt32(chars.Chars(5, 6));
+            std::size_t textStart = 8;
+            if (minutes && seconds) {
+                running = *minutes * 60'000 + *seconds * 1'000;
+                const char sep = chars.At(7);
+                if (chars.Count() >= 10 && (sep == ',' || sep == '.' || sep == ':')) {
+                    if (const auto hundredths = ParseInt32(chars.Chars(8, 9))) {
+                        running += *hundredths * 10;
+                    }
+                    textStart = 11;
+                }
+                times.push_back(running);
+            }
+            rest.remove_prefix(chars.Offset(textStart));
+        } else if (const std::size_t close = rest.find(']');
+                   !rest.empty() && rest.front() == '[' && close != std::string_view::npos) {
+            // [n]: milliseconds. A field that is no number repeats the running time.
+            if (const auto ms = ParseInt32(rest.substr(1, close - 1))) {
+                running = *ms;
+            }
+            times.push_back(running);
+            rest.remove_prefix(close + 1);
+        } else {
+            if (times.empty()) {
+                times.push_back(kNoTime);
+            }
+            break;
+        }
+    }
+    // A line that held only an unreadable [xx:...] stamp, such as the header tag
+    // [ar:Artist], leaves no times and adds nothing.
+    for (const std::int32_t t : times) {
+        AddLine(rest, t);
+    }
+}
+
+void TTextLyrics::AddLine(std::string_view text, std::int32_t timeMs) {
+    std::size_t at = lines_.size();
+    if (timeMs != kNoTime) {
+        // The first line later than timeMs is the first where the running maximum
+        // passes timeMs.
+        at = static_cast<std::size_t>(
+            std::upper_bound(runningMax_.begin(), runningMax_.end(), timeMs) - runningMax_.begin());
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                  TLyricTextLine{std::string(text::Trim(text)), timeMs});
+    // Every maximum after the insertion place already exceeds timeMs (or there is
+    // none), so only the new entry needs computing.
+    const std::int32_t before =
+        at == 0 ? std::numeric_limits<std::int32_t>::min() : runningMax_[at - 1];
+    runningMax_.insert(runningMax_.begin() + static_cast<std::ptrdiff_t>(at),
+                       std::max(before, timeMs));
+}
+
+void TTextLyrics::FillMissingTimes() {
+    if (lines_.empty()) {
+        // Nothing to show, and no last line to give a time.
+        HasTimestamps = false;
+        return;
+    }
+    std::size_t filled = 0;
+    if (lines_.back().TimeMs == kNoTime) {
+        lines_.back().TimeMs = kUntimedLastLineMs;
+        ++filled;
+    }
+    // The first line is never given a time.
+    for (std::size_t i = lines_.size() - 1; i-- > 1;) {
+        if (lines_[i].TimeMs == kNoTime) {
+            lines_[i].TimeMs = lines_[i + 1].TimeMs;
+            ++filled;
+        }
+    }
+    HasTimestamps = filled != lines_.size() - 1;
+    RebuildRunningMax();
+}
+
+void TTextLyrics::RebuildRunningMax() {
+    runningMax_.resize(lines_.size());
+    std::int32_t max = std::numeric_limits<std::int32_t>::min();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        max = std::max(max, lines_[i].TimeMs);
+        runningMax_[i] = max;
+    }
+}
+
+bool TTextLyrics::LoadLyricFile(const std::string& path) {
+    ClearLines();
+    const std::string bytes = ReadFileBytes(path);
+    const text::DecodedText decoded = text::DecodeFileBytes(bytes);
+    std::string joined;
+    joined.reserve(decoded.text.size() + decoded.text.size() / 16);
+    bool firstLine = true;
+    ForEachLine(decoded.text, true, [&](std::string_view line) {
+        if (!firstLine) {
+            joined += "\r\n";
+        }
+        joined += line;
+        firstLine = false;
+    });
+    LoadFromText(joined);
+    return true;
+}
+
+int TTextLyrics::CurrentLineIndex(std::int32_t positionMs) const {
+    // The first line due at or after the position is the first where the running
+    // maximum reaches it; none found gives the end, whose predecessor is the last line.
+    const auto first = std::lower_bound(runningMax_.begin(), runningMax_.end(), positionMs);
+    return static_cast<int>(first - runningMax_.begin()) - 1;
+}
+
+}  // namespace zelvaro

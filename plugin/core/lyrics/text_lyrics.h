@@ -1,0 +1,86 @@
+#pragma once
+// The lyrics of the song that is playing: lines in display order, each due at a time
+// in milliseconds, parsed from the lyric text format (".lrc" / ".txt" files, tag
+// lyrics, the display's placeholder and the timing editor's text).
+//
+// Lines are kept in a vector beside the running maximum of their times, so that both
+// the insertion place of a new line and the current line at a playback position are
+// found by binary search, with exactly the results of walking the lines one by one
+// (linear_line_search.h holds that walk).
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/core/lyrics/lyric_text_line.h"
+
+namespace zelvaro {
+
+// A lyric file that could not be read; LoadLyricFile leaves the lines empty and lets
+// this reach its caller.
+class LyricFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TTextLyrics {
+public:
+    static constexpr std::int32_t kNoTime = -1;
+    // The time an untimed last line is given: 15 minutes.
+    static constexpr std::int32_t kUntimedLastLineMs = 900'000;
+
+    // Full path of the lyric file the lookup loaded; empty for tag lyrics or none.
+    std::string LyricFileName;
+    // "Artist - Title" of the current song, as the lookup names it.
+    std::string SongName;
+    // Path of the current song file as the player reports it.
+    std::string SongFileName;
+    // True when the lines are to be shown in time with the song. Set by
+    // FillMissingTimes; the display clears it after loading its placeholder.
+    bool HasTimestamps = false;
+
+    [[nodiscard]] const std::vector<TLyricTextLine>& Lines() const { return lines_; }
+
+    // Empties Lines; everything else keeps its value.
+    void ClearLines();
+
+    // Replaces Lines with the lines of a lyric text (lines separated by CR LF, CR or
+    // LF; a NUL ends the text) and sets HasTimestamps. A text that yields no line
+    // leaves Lines empty and HasTimestamps false.
+    void LoadFromText(std::string_view text);
+
+    // Clears Lines, reads the file (UTF-16 with a mark, UTF-8, else Windows-1252),
+    // splits it at CR LF, CR, LF, VT, FF, U+2028 and U+2029 and loads the lines joined
+    // with CR LF. Returns true. Throws LyricFileError, with Lines empty, when the file
+    // cannot be opened or read.
+    bool LoadLyricFile(const std::string& path);
+
+    // Adds a line with its text trimmed. A line without time (-1) goes to the end;
+    // any other goes before the first line whose time is greater, so lines with equal
+    // times keep the order in which they were added.
+    void AddLine(std::string_view text, std::int32_t timeMs);
+
+    // Gives untimed lines a time (the last line 15 minutes, every other line but the
+    // first the time of the line after it) and sets HasTimestamps: false when every
+    // line after the first was untimed, or when there are no lines.
+    void FillMissingTimes();
+
+    // The index of the line that is current at a playback position: the line before
+    // the first line due at or after the position, or the last line when none is; -1
+    // when no line is current yet.
+    [[nodiscard]] int CurrentLineIndex(std::int32_t positionMs) const;
+
+private:
+    void AddRawLine(std::string_view raw);
+    void RebuildRunningMax();
+
+    std::vector<TLyricTextLine> lines_;
+    // runningMax_[i] is the greatest TimeMs of lines_[0..i]; it never decreases, so it
+    // can be searched even where the times themselves are not in order.
+    std::vector<std::int32_t> runningMax_;
+    std::vector<std::int32_t> stampTimes_;  // scratch for AddRawLine
+};
+
+}  // namespace zelvaro

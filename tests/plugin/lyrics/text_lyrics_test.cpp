@@ -1,0 +1,265 @@
+#include "plugin/core/lyrics/text_lyrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "plugin/core/lyrics/linear_line_search.h"
+
+namespace zelvaro {
+namespace {
+
+using namespace std::string_literals;
+
+using Lines = std::vector<TLyricTextLine>;
+constexpr std::int32_t kLate = TTextLyrics::kUntimedLastLineMs;
+
+TEST(TextLyrics, ParsesEveryKindOfRawLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Lines lines;
+        bool hasTimestamps;
+    };
+    const Case cases[] = {
+        {"minutes and seconds", "[01:02]Hello", {{"Hello", 62'000}}, false},
+        {"hundredths after a dot", "[01:02.50]Hello", {{"Hello", 62'500}}, false},
+        {"hundredths after a comma", "[01:02,50]Hello", {{"Hello", 62'500}}, false},
+        {"hundredths after a colon", "[01:02:50]Hello", {{"Hello", 62'500}}, false},
+        {"two stamps on one line",
+         "[00:10][00:45]Chorus",
+         {{"Chorus", 10'000}, {"Chorus", 45'000}},
+         true},
+        {"milliseconds", "[12345]Text", {{"Text", 12'345}}, false},
+        {"stamp without text", "[00:07]", {{"", 7'000}}, false},
+        {"empty raw line", "\n", {{"", kLate}}, true},
+        {"artist header tag", "[ar:Some Artist]", {}, false},
+        {"title header tag", "[ti:Some Title]", {}, false},
+        {"bracketed word", "[Chorus]", {{"", kLate}}, true},
+        {"offset tag", "[offset:+500]", {{"", kLate}}, true},
+        {"fixed positions cut a long fraction", "[00:10.123]Hi", {{"]Hi", 10'120}}, false},
+        {"hundredths field that is no number", "[00:10.xx]A", {{"A", 10'000}}, false},
+        {"ten characters make a fraction form", "[00:10.5]A", {{"", 10'000}}, false},
+        {"nine characters do not", "[00:10.5]", {{"5]", 10'000}}, false},
+        {"blank in the minutes field", "[ 1:02]A", {}, false},
+        {"signs are part of numbers", "[+1:-5]A", {{"A", 55'000}}, false},
+        {"largest 32-bit time", "[2147483647]A", {{"A", 2'147'483'647}}, false},
+        {"smallest 32-bit time", "[-2147483648]A", {{"A", -2'147'483'648}}, false},
+        {"time past 32 bits is no number", "[2147483648]A", {{"A", kLate}}, true},
+        {"empty brackets", "[]A", {{"A", kLate}}, true},
+        {"unreadable field repeats the running time",
+         "[00:10][xx]A",
+         {{"A", 10'000}, {"A", 10'000}},
+         true},
+        {"header tag before a stamp", "[ab:cd][00:05]Hi", {{"Hi", 5'000}}, false},
+        {"stamp of -1 means no time", "[-1]A\nB", {{"A", -1}, {"B", kLate}}, false},
+        {"lone bracket", "[", {{"[", kLate}}, true},
+        {"positions count characters, not bytes", "[\xC3\xA9\xC3\xA9:10]Hi", {}, false},
+        {"multibyte hundredths field",
+         "[00:10.\xC3\xA9"
+         "5]X",
+         {{"X", 10'000}},
+         false},
+        {"multibyte character shortens the rest",
+         "[00:10.\xC3\xA9]",
+         {{"\xC3\xA9]", 10'000}},
+         false},
+        {"text is trimmed", "[00:01] \t Hello \x01", {{"Hello", 1'000}}, false},
+        {"vertical tab and form feed stay inside a line", "A\vB\fC", {{"A\vB\fC", kLate}}, true},
+        {"out of order lines are sorted",
+         "[00:20]B\n[00:10]A",
+         {{"A", 10'000}, {"B", 20'000}},
+         true},
+        {"equal stamps keep their order",
+         "[00:10]A\n[00:10]B\n[00:05]C",
+         {{"C", 5'000}, {"A", 10'000}, {"B", 10'000}},
+         true},
+        {"no stamp at all",
+         "One\nTwo\nThree",
+         {{"One", -1}, {"Two", kLate}, {"Three", kLate}},
+         false},
+        {"single stamp on the first line",
+         "[00:05]One\nTwo\nThree",
+         {{"One", 5'000}, {"Two", kLate}, {"Three", kLate}},
+         false},
+        {"stamp on a later line",
+         "One\n[00:05]Two\nThree",
+         {{"One", -1}, {"Two", 5'000}, {"Three", kLate}},
+         true},
+        {"two stamps on the first line",
+         "[00:01][00:02]One\nTwo",
+         {{"One", 1'000}, {"One", 2'000}, {"Two", kLate}},
+         true},
+        {"untimed line between timed ones",
+         "[00:10]A\nB\n[00:20]C",
+         {{"A", 10'000}, {"B", 20'000}, {"C", 20'000}},
+         true},
+        {"negative time goes before untimed lines",
+         "X\n[-1:00]A",
+         {{"A", -60'000}, {"X", kLate}},
+         false},
+        {"untimed last line after a late stamp",
+         "[00:01]A\n[20:00]B\nC",
+         {{"A", 1'000}, {"B", 1'200'000}, {"C", kLate}},
+         true},
+        {"NUL ends the text",
+         "[00:01]A\n[00:02]B\0[00:03]C\n"s,
+         {{"A", 1'000}, {"B", 2'000}},
+         true},
+        {"CR, LF and CR LF breaks",
+         "[00:01]A\r[00:02]B\r\n[00:03]C\n[00:04]D",
+         {{"A", 1'000}, {"B", 2'000}, {"C", 3'000}, {"D", 4'000}},
+         true},
+        {"break at the end starts no line, a blank line does",
+         "A\r\n\r\n",
+         {{"A", -1}, {"", kLate}},
+         false},
+        {"empty text", "", {}, false},
+        {"only header tags", "[ar:Some Artist]\r\n[ti:Some Title]\r\n", {}, false},
+        {"display placeholder",
+         "\r\n[00:00]Artist - Title\r\n[00:00]\r\n\r\n",
+         {{"", -1}, {"Artist - Title", 0}, {"", 0}, {"", kLate}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextLyrics lyrics;
+        lyrics.HasTimestamps = !c.hasTimestamps;  // must be set either way
+        lyrics.LoadFromText(c.text);
+        EXPECT_EQ(lyrics.Lines(), c.lines);
+        EXPECT_EQ(lyrics.HasTimestamps, c.hasTimestamps);
+    }
+}
+
+TEST(TextLyrics, LoadingReplacesEarlierLines) {
+    TTextLyrics lyrics;
+    lyrics.LoadFromText("[00:01]A\n[00:02]B");
+    lyrics.LoadFromText("[ar:Nobody]");
+    EXPECT_TRUE(lyrics.Lines().empty());
+    EXPECT_FALSE(lyrics.HasTimestamps);
+    EXPECT_EQ(lyrics.CurrentLineIndex(5'000), -1);
+}
+
+TEST(TextLyrics, ClearLinesKeepsTheOtherFields) {
+    TTextLyrics lyrics;
+    lyrics.LoadFromText("[00:01]A\n[00:02]B");
+    lyrics.SongName = "Artist - Title";
+    lyrics.ClearLines();
+    EXPECT_TRUE(lyrics.Lines().empty());
+    EXPECT_TRUE(lyrics.HasTimestamps);
+    EXPECT_EQ(lyrics.SongName, "Artist - Title");
+}
+
+TEST(TextLyrics, CurrentLineFollowsThePosition) {
+    struct Case {
+        const char* text;
+        std::int32_t positionMs;
+        int index;
+    };
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const Case cases[] = {
+        {"[00:01]A\n[00:02]B", kMin, -1},
+        {"[00:01]A\n[00:02]B", 0, -1},
+        {"[00:01]A\n[00:02]B", 1'000, -1},
+        {"[00:01]A\n[00:02]B", 1'001, 0},
+        {"[00:01]A\n[00:02]B", 2'000, 0},
+        {"[00:01]A\n[00:02]B", 2'001, 1},
+        {"[00:01]A\n[00:02]B", kMax, 1},
+        {"Intro\n[00:01]A", -1, -1},
+        {"Intro\n[00:01]A", 0, 0},
+        {"Intro\n[00:01]A", 1'001, 1},
+        {"[00:01]A\n[00:01]B\n[00:01]C\n[00:02]D", 1'500, 2},
+        {"", 0, -1},
+        // A stamp later than the 15 minutes given to an untimed last line: that line
+        // becomes current only after the stamp.
+        {"[00:01]A\n[20:00]B\nC", 1'000'000, 0},
+        {"[00:01]A\n[20:00]B\nC", 1'200'001, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " @ " + std::to_string(c.positionMs));
+        TTextLyrics lyrics;
+        lyrics.LoadFromText(c.text);
+        EXPECT_EQ(lyrics.CurrentLineIndex(c.positionMs), c.index);
+    }
+}
+
+// Random lyric texts with crowded, repeated, untimed, negative and very late stamps.
+std::string RandomLyricText(std::mt19937& rng) {
+    std::uniform_int_distribution<int> lineCount(0, 60);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> small(0, 12);
+    std::string text;
+    const int n = lineCount(rng);
+    for (int i = 0; i < n; ++i) {
+        const int stamps = kind(rng) < 3 ? 0 : 1 + small(rng) % 3;
+        for (int s = 0; s < stamps; ++s) {
+            switch (kind(rng)) {
+                case 0:
+                    text += "[" + std::to_string(small(rng) * 1000 - 2000) + "]";
+                    break;
+                case 1:
+                    text += "[25:0" + std::to_string(small(rng) % 10) + "]";
+                    break;
+                case 2:
+                    text += "[ar:x]";
+                    break;
+                default:
+                    text += "[00:0" + std::to_string(small(rng) % 10) + ".5" +
+                            std::to_string(small(rng) % 10) + "]";
+            }
+        }
+        text += "line " + std::to_string(i) + (kind(rng) == 0 ? "\r" : "\r\n");
+    }
+    return text;
+}
+
+TEST(TextLyrics, BinarySearchMatchesTheLinearWalk) {
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<std::int32_t> anyTime(-5'000, 2'000'000);
+    for (int round = 0; round < 400; ++round) {
+        TTextLyrics lyrics;
+        lyrics.LoadFromText(RandomLyricText(rng));
+        const Lines& lines = lyrics.Lines();
+        std::vector<std::int32_t> positions = {std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max(), 0};
+        for (const TLyricTextLine& line : lines) {
+            positions.insert(positions.end(), {line.TimeMs - 1, line.TimeMs, line.TimeMs + 1});
+        }
+        for (int i = 0; i < 50; ++i) {
+            positions.push_back(anyTime(rng));
+        }
+        for (const std::int32_t p : positions) {
+            ASSERT_EQ(lyrics.CurrentLineIndex(p), LinearCurrentLineIndex(lines, p))
+                << "round " << round << " position " << p;
+        }
+    }
+}
+
+TEST(TextLyrics, AddLinePlacesLikeTheLinearWalk) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::int32_t> time(-3, 12);
+    for (int round = 0; round < 200; ++round) {
+        TTextLyrics lyrics;
+        Lines expected;
+        for (int i = 0; i < 80; ++i) {
+            // Small range so that equal times, -1 and negatives are frequent.
+            const std::int32_t t = time(rng) * 100 - (time(rng) == 0 ? 1 : 0);
+            const std::string text = std::to_string(i);
+            lyrics.AddLine(text, t);
+            expected.insert(
+                expected.begin() + static_cast<std::ptrdiff_t>(LinearInsertPosition(expected, t)),
+                TLyricTextLine{text, t});
+            ASSERT_EQ(lyrics.Lines(), expected) << "round " << round << " line " << i;
+            // Before the missing times are filled, -1 may sit between timed lines.
+            ASSERT_EQ(lyrics.CurrentLineIndex(t + 1), LinearCurrentLineIndex(expected, t + 1));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zelvaro
