@@ -110,6 +110,25 @@ void ForEachLine(std::string_view text, bool fileBreaks, Emit&& emit) {
     }
 }
 
+// The index of the first element for which below() is false, in a non-decreasing
+// array where below() holds for a prefix. Written without branches on the data: the
+// playback position jumps on seeks, so a branchy search would pay a misprediction on
+// most of its steps.
+template <typename Below>
+std::size_t PartitionPoint(const std::vector<std::int32_t>& values, Below below) {
+    if (values.empty()) {
+        return 0;
+    }
+    const std::int32_t* base = values.data();
+    std::size_t n = values.size();
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = below(base[half]) ? base + half : base;
+        n -= half;
+    }
+    return static_cast<std::size_t>(base - values.data()) + (below(*base) ? 1 : 0);
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -131,22 +150,11 @@ std::string ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-}  // namespace
-
-void TTextLyrics::ClearLines() {
-    lines_.clear();
-    runningMax_.clear();
-}
-
-void TTextLyrics::LoadFromText(std::string_view text) {
-    ClearLines();
-    text = text.substr(0, text.find('\0'));
-    ForEachLine(text, false, [this](std::string_view raw) { AddRawLine(raw); });
-    FillMissingTimes();
-}
-
-void TTextLyrics::AddRawLine(std::string_view raw) {
-    std::vector<std::int32_t>& times = stampTimes_;
+// Reads the stamps at the start of a raw line into times (in the order found) and
+// returns the text after them. A line that holds only an unreadable [xx:...] stamp,
+// such as the header tag [ar:Artist], leaves times empty: it adds no line.
+std::string_view ParseRawLine(std::string_view raw, std::vector<std::int32_t>& times) {
+    constexpr std::int32_t kNoTime = TTextLyrics::kNoTime;
     times.clear();
     std::int32_t running = kNoTime;
     std::string_view rest = raw;
@@ -186,11 +194,53 @@ void TTextLyrics::AddRawLine(std::string_view raw) {
             break;
         }
     }
-    // A line that held only an unreadable [xx:...] stamp, such as the header tag
-    // [ar:Artist], leaves no times and adds nothing.
-    for (const std::int32_t t : times) {
-        AddLine(rest, t);
+    return rest;
+}
+
+}  // namespace
+
+void TTextLyrics::ClearLines() {
+    lines_.clear();
+    runningMax_.clear();
+}
+
+void TTextLyrics::LoadFromText(std::string_view text) {
+    ClearLines();
+    text = text.substr(0, text.find('\0'));
+
+    // Adding the lines one by one with AddLine costs a shift of the list per line,
+    // quadratic for a long file whose stamps run backwards. The order it produces is
+    // that of a stable sort on one key: a timed line's time; for an untimed line, the
+    // greatest time added before it but at least 0 (timed lines below that, or
+    // negative, are placed before it; later ones at or above it go after it).
+    struct Pending {
+        std::string_view text;
+        std::int32_t timeMs;
+        std::int32_t key;
+    };
+    std::vector<Pending> pending;
+    std::vector<std::int32_t> times;
+    std::int32_t untimedKey = 0;
+    ForEachLine(text, false, [&](std::string_view raw) {
+        const std::string_view lineText = ParseRawLine(raw, times);
+        for (const std::int32_t t : times) {
+            if (t == kNoTime) {
+                pending.push_back({lineText, t, untimedKey});
+            } else {
+                pending.push_back({lineText, t, t});
+                untimedKey = std::max(untimedKey, t);
+            }
+        }
+    });
+    const auto byKey = [](const Pending& a, const Pending& b) { return a.key < b.key; };
+    if (!std::is_sorted(pending.begin(), pending.end(), byKey)) {
+        std::stable_sort(pending.begin(), pending.end(), byKey);
     }
+    lines_.reserve(pending.size());
+    for (const Pending& p : pending) {
+        lines_.push_back({std::string(text::Trim(p.text)), p.timeMs});
+    }
+    FillMissingTimes();
 }
 
 void TTextLyrics::AddLine(std::string_view text, std::int32_t timeMs) {
@@ -198,8 +248,7 @@ void TTextLyrics::AddLine(std::string_view text, std::int32_t timeMs) {
     if (timeMs != kNoTime) {
         // The first line later than timeMs is the first where the running maximum
         // passes timeMs.
-        at = static_cast<std::size_t>(
-            std::upper_bound(runningMax_.begin(), runningMax_.end(), timeMs) - runningMax_.begin());
+        at = PartitionPoint(runningMax_, [timeMs](std::int32_t max) { return max <= timeMs; });
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
                   TLyricTextLine{std::string(text::Trim(text)), timeMs});
@@ -263,8 +312,9 @@ bool TTextLyrics::LoadLyricFile(const std::string& path) {
 int TTextLyrics::CurrentLineIndex(std::int32_t positionMs) const {
     // The first line due at or after the position is the first where the running
     // maximum reaches it; none found gives the end, whose predecessor is the last line.
-    const auto first = std::lower_bound(runningMax_.begin(), runningMax_.end(), positionMs);
-    return static_cast<int>(first - runningMax_.begin()) - 1;
+    const std::size_t first =
+        PartitionPoint(runningMax_, [positionMs](std::int32_t max) { return max < positionMs; });
+    return static_cast<int>(first) - 1;
 }
 
 }  // namespace zelvaro

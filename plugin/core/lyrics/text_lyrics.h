@@ -73,14 +73,12 @@ public:
     [[nodiscard]] int CurrentLineIndex(std::int32_t positionMs) const;
 
 private:
-    void AddRawLine(std::string_view raw);
     void RebuildRunningMax();
 
     std::vector<TLyricTextLine> lines_;
     // runningMax_[i] is the greatest TimeMs of lines_[0..i]; it never decreases, so it
     // can be searched even where the times themselves are not in order.
     std::vector<std::int32_t> runningMax_;
-    std::vector<std::int32_t> stampTimes_;  // scratch for AddRawLine
 };
 
 }  // namespace zelvaro

@@ -261,5 +261,33 @@ TEST(TextLyrics, AddLinePlacesLikeTheLinearWalk) {
     }
 }
 
+TEST(TextLyrics, LoadFromTextOrdersLikeAddingLineByLine) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> stampCount(0, 3);
+    std::uniform_int_distribution<std::int32_t> time(-4, 12);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        TTextLyrics expected;
+        for (int i = 0; i < 40; ++i) {
+            const std::string lineText = "line " + std::to_string(i);
+            const int stamps = stampCount(rng);
+            for (int s = 0; s < stamps; ++s) {
+                const std::int32_t t = time(rng) * 100 + (time(rng) < 0 ? 99 : 0);  // some -1
+                text += "[" + std::to_string(t) + "]";
+                expected.AddLine(lineText, t);
+            }
+            if (stamps == 0) {
+                expected.AddLine(lineText, TTextLyrics::kNoTime);
+            }
+            text += lineText + "\n";
+        }
+        expected.FillMissingTimes();
+        TTextLyrics lyrics;
+        lyrics.LoadFromText(text);
+        ASSERT_EQ(lyrics.Lines(), expected.Lines()) << text;
+        ASSERT_EQ(lyrics.HasTimestamps, expected.HasTimestamps) << text;
+    }
+}
+
 }  // namespace
 }  // namespace zelvaro
