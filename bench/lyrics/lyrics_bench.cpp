@@ -37,14 +37,30 @@ std::string LyricText(bool reversed) {
     return text;
 }
 
+// The file is written once per run and removed at exit.
+class BenchLyricFile {
+public:
+    BenchLyricFile()
+        : path_(std::filesystem::temp_directory_path() /
+                ("zelvaro_lyrics_bench_" + std::to_string(::getpid()) + ".lrc")) {
+        std::ofstream(path_, std::ios::binary) << LyricText(false);
+    }
+    ~BenchLyricFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    BenchLyricFile(const BenchLyricFile&) = delete;
+    BenchLyricFile& operator=(const BenchLyricFile&) = delete;
+
+    [[nodiscard]] std::string Path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
 const std::string& LyricFilePath() {
-    static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() /
-                               ("zelvaro_lyrics_bench_" + std::to_string(::getpid()) + ".lrc"))
-                                  .string();
-        std::ofstream(p, std::ios::binary) << LyricText(false);
-        return p;
-    }();
+    static const BenchLyricFile file;
+    static const std::string path = file.Path();
     return path;
 }
 
