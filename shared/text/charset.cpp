@@ -63,6 +63,36 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
     return 0;
 }
 
+// How many bytes one U+FFFD stands for at the start of `bytes`, which do not begin a
+// valid character: a lead byte with the continuation bytes that still fit it (a
+// character cut short), else the single byte. Browsers count the same way.
+std::size_t InvalidSequenceLength(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const std::size_t need = Utf8SequenceLength(lead);
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead == 0xE0) {
+        low = 0xA0;
+    } else if (lead == 0xED) {
+        high = 0x9F;
+    } else if (lead == 0xF0) {
+        low = 0x90;
+    } else if (lead == 0xF4) {
+        high = 0x8F;
+    }
+    std::size_t n = 1;
+    while (n < need && n < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[n]);
+        if (c < low || c > high) {
+            break;
+        }
+        low = 0x80;
+        high = 0xBF;
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 std::optional<Charset> CharsetFromLabel(std::string_view label) {
@@ -157,7 +187,12 @@ std::string DecodeCharset(std::string_view bytes, Charset charset) {
             out.reserve(bytes.size() + 16);
             std::size_t pos = 0;
             while (pos < bytes.size()) {
-                AppendUtf8(out, NextCodePoint(bytes, pos));
+                const std::size_t before = pos;
+                const char32_t cp = NextCodePoint(bytes, pos);
+                if (cp == 0xFFFD && pos - before == 1) {
+                    pos = before + InvalidSequenceLength(bytes.substr(before));
+                }
+                AppendUtf8(out, cp);
             }
             return out;
         }
