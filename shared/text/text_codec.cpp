@@ -196,7 +196,16 @@ DecodedText DecodeFileBytes(std::string_view bytes) {
 
 std::string EncodeForFile(std::string_view utf8) {
     if (auto narrow = Utf8ToWindows1252(utf8)) {
-        return std::move(*narrow);
+        // Some Windows-1252 texts ("\xC3\xA9" as two characters, or a start that looks
+        // like a byte-order mark) would read back as UTF-8 or UTF-16: those stay UTF-8.
+        if (DecodeFileBytes(*narrow).text == utf8) {
+            return std::move(*narrow);
+        }
+    }
+    // A text that itself starts with U+FEFF gets a mark in front, since the reader
+    // drops exactly one.
+    if (StartsWith(utf8, "\xEF\xBB\xBF")) {
+        return "\xEF\xBB\xBF" + std::string(utf8);
     }
     return std::string(utf8);
 }

@@ -22,7 +22,9 @@ struct DecodedText {
 [[nodiscard]] DecodedText DecodeFileBytes(std::string_view bytes);
 
 // Bytes to write for a UTF-8 text: Windows-1252 when every character fits that code
-// page, else the UTF-8 itself without a mark.
+// page, else the UTF-8 itself without a mark. DecodeFileBytes gives back exactly the
+// text: Windows-1252 bytes that would read as UTF-8 or as a mark mean UTF-8 instead,
+// and a text starting with U+FEFF is written with a mark before it.
 [[nodiscard]] std::string EncodeForFile(std::string_view utf8);
 
 [[nodiscard]] bool IsValidUtf8(std::string_view bytes);
