@@ -32,8 +32,7 @@ std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section,
 }
 
 ProfileStatus WritePrivateProfileString(std::string_view section, std::string_view key,
-                                        std::string_view value,
-                                        const std::filesystem::path& file) {
+                                        std::string_view value, const std::filesystem::path& file) {
     ProfileDocument doc;
     if (ProfileStatus loaded = doc.Load(file); !loaded.ok()) {
         return loaded;

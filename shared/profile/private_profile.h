@@ -26,14 +26,13 @@ namespace zelvaro::profile {
 [[nodiscard]] std::vector<std::string> GetPrivateProfileSectionNames(
     const std::filesystem::path& file);
 
-[[nodiscard]] std::vector<std::string> GetPrivateProfileKeyNames(
-    std::string_view section, const std::filesystem::path& file);
+[[nodiscard]] std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section,
+                                                                 const std::filesystem::path& file);
 
 // Sets one key, creating the file (not its folder) when needed. A file that exists
 // but cannot be read is left alone and reported, never replaced.
 [[nodiscard]] ProfileStatus WritePrivateProfileString(std::string_view section,
-                                                      std::string_view key,
-                                                      std::string_view value,
+                                                      std::string_view key, std::string_view value,
                                                       const std::filesystem::path& file);
 
 }  // namespace zelvaro::profile

@@ -48,9 +48,9 @@ std::string ValueOf(std::string_view raw) {
 
 // The value as it goes into the file so that a read gives it back.
 std::string EncodeValue(std::string_view value) {
-    const bool quote = !value.empty() && (IsBlankOrControl(value.front()) ||
-                                          IsBlankOrControl(value.back()) ||
-                                          IsEnclosedInQuotes(value));
+    const bool quote =
+        !value.empty() && (IsBlankOrControl(value.front()) || IsBlankOrControl(value.back()) ||
+                           IsEnclosedInQuotes(value));
     return quote ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
@@ -180,10 +180,8 @@ ProfileDocument ProfileDocument::FromText(std::string_view utf8) {
             doc.AddLine(std::string(utf8.substr(start)), "");
             break;
         }
-        const std::size_t endLen = (utf8[brk] == '\r' && brk + 1 < utf8.size() &&
-                                    utf8[brk + 1] == '\n')
-                                       ? 2
-                                       : 1;
+        const std::size_t endLen =
+            (utf8[brk] == '\r' && brk + 1 < utf8.size() && utf8[brk + 1] == '\n') ? 2 : 1;
         doc.AddLine(std::string(utf8.substr(start, brk - start)),
                     std::string(utf8.substr(brk, endLen)));
         start = brk + endLen;
@@ -334,14 +332,14 @@ ProfileStatus ProfileDocument::WriteString(std::string_view section, std::string
 
     const std::string keyLine = std::string(key) + "=" + encoded;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind != LineKind::Section || !EqualsIgnoreAsciiCase(lines_[i].name, section)) {
+        if (lines_[i].kind != LineKind::Section ||
+            !EqualsIgnoreAsciiCase(lines_[i].name, section)) {
             continue;
         }
         // After the section's last key, so that blank lines and comments leading into
         // the next section stay with it.
         std::size_t insertAt = i + 1;
-        for (std::size_t j = i + 1; j < lines_.size() && lines_[j].kind != LineKind::Section;
-             ++j) {
+        for (std::size_t j = i + 1; j < lines_.size() && lines_[j].kind != LineKind::Section; ++j) {
             if (lines_[j].kind == LineKind::Key) {
                 insertAt = j + 1;
             }
@@ -358,8 +356,7 @@ ProfileStatus ProfileDocument::WriteString(std::string_view section, std::string
     return {};
 }
 
-ProfileStatus ProfileDocument::WriteInt(std::string_view section, std::string_view key,
-                                        int value) {
+ProfileStatus ProfileDocument::WriteInt(std::string_view section, std::string_view key, int value) {
     return WriteString(section, key, std::to_string(value));
 }
 

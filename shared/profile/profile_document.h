@@ -85,8 +85,7 @@ public:
     // or enclosing quotes of its own) is written inside double quotes.
     [[nodiscard]] ProfileStatus WriteString(std::string_view section, std::string_view key,
                                             std::string_view value);
-    [[nodiscard]] ProfileStatus WriteInt(std::string_view section, std::string_view key,
-                                         int value);
+    [[nodiscard]] ProfileStatus WriteInt(std::string_view section, std::string_view key, int value);
     // Removes every line of the key in the section; false when there was none.
     bool DeleteKey(std::string_view section, std::string_view key);
     // Removes the section's header and lines (every occurrence); false when missing.
