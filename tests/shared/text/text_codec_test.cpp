@@ -14,37 +14,16 @@ TEST(TextCodec, DecodesEveryKindOfFile) {
         bool mark;
     };
     const Case cases[] = {
-        {"utf16 le with mark",
-         std::string("\xFF\xFE"
-                     "A\0\xE9\0",
-                     6),
-         "A\xC3\xA9", Encoding::Utf16LE, true},
-        {"utf16 be with mark", std::string("\xFE\xFF\0A\0\xE9", 6), "A\xC3\xA9", Encoding::Utf16BE,
-         true},
-        {"utf16 surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80",
-         Encoding::Utf16LE, true},
-        {"utf16 lone surrogate",
-         std::string("\xFF\xFE\x3D\xD8"
-                     "A\0",
-                     6),
-         "\xEF\xBF\xBD"
-         "A",
-         Encoding::Utf16LE, true},
-        {"utf16 odd last byte ignored",
-         std::string("\xFF\xFE"
-                     "A\0B",
-                     5),
-         "A", Encoding::Utf16LE, true},
-        {"utf8 with mark drops it",
-         "\xEF\xBB\xBF"
-         "caf\xC3\xA9",
-         "caf\xC3\xA9", Encoding::Utf8, true},
+        {"utf16 le with mark", std::string("\xFF\xFE" "A\0\xE9\0", 6), "A\xC3\xA9", Encoding::Utf16LE, true},
+        {"utf16 be with mark", std::string("\xFE\xFF\0A\0\xE9", 6), "A\xC3\xA9", Encoding::Utf16BE, true},
+        {"utf16 surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80", Encoding::Utf16LE, true},
+        {"utf16 lone surrogate", std::string("\xFF\xFE\x3D\xD8" "A\0", 6), "\xEF\xBF\xBD" "A", Encoding::Utf16LE, true},
+        {"utf16 odd last byte ignored", std::string("\xFF\xFE" "A\0B", 5), "A", Encoding::Utf16LE, true},
+        {"utf8 with mark drops it", "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\xC3\xA9", Encoding::Utf8, true},
         {"valid utf8 without mark", "caf\xC3\xA9", "caf\xC3\xA9", Encoding::Utf8, false},
         {"plain ascii", "[00:01.00]hello", "[00:01.00]hello", Encoding::Utf8, false},
-        {"windows-1252", "caf\xE9 \x80 \x93x\x94",
-         "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D", Encoding::Windows1252, false},
-        {"undefined 1252 codes", "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D",
-         Encoding::Windows1252, false},
+        {"windows-1252", "caf\xE9 \x80 \x93x\x94", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D", Encoding::Windows1252, false},
+        {"undefined 1252 codes", "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", Encoding::Windows1252, false},
         {"overlong utf8 is not utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF", Encoding::Windows1252, false},
         {"empty file", "", "", Encoding::Utf8, false},
     };
