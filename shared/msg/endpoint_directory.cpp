@@ -1,0 +1,176 @@
+#include "shared/msg/endpoint_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace zelvaro::msg::detail {
+namespace {
+
+constexpr std::string_view kBindPrefix = ".bind-";
+
+std::string HandleHex(WindowHandle handle) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", handle);
+    return hex;
+}
+
+std::optional<WindowHandle> ParseHandleHex(std::string_view hex) {
+    if (hex.size() != 8) {
+        return std::nullopt;
+    }
+    WindowHandle value = 0;
+    for (char c : hex) {
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<WindowHandle>(digit);
+    }
+    return value;
+}
+
+// A socket address for dir/name. Paths too long for sun_path go through the folder's
+// descriptor (/proc/self/fd/N/name), which `dirHold` keeps open while it is used.
+bool MakeAddress(const std::string& dir, const std::string& name, sockaddr_un& address,
+                 UniqueFd& dirHold) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    std::string path = dir + "/" + name;
+    if (path.size() >= sizeof address.sun_path) {
+        dirHold.Reset(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!dirHold) {
+            return false;
+        }
+        path = "/proc/self/fd/" + std::to_string(dirHold.Get()) + "/" + name;
+        if (path.size() >= sizeof address.sun_path) {
+            return false;
+        }
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+bool ProcessIsGone(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+std::string EndpointFileName(WindowHandle handle, std::string_view className) {
+    return HandleHex(handle) + "." + std::string(className);
+}
+
+std::optional<EndpointFile> ParseEndpointFileName(std::string_view fileName) {
+    if (fileName.size() < 10 || fileName[8] != '.') {
+        return std::nullopt;
+    }
+    const auto handle = ParseHandleHex(fileName.substr(0, 8));
+    if (!handle || *handle == kNoWindow || *handle == HWND_BROADCAST || (*handle & 0xFF) == 0) {
+        return std::nullopt;
+    }
+    return EndpointFile{*handle, std::string(fileName.substr(9)), std::string(fileName)};
+}
+
+std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir) {
+    std::vector<EndpointFile> files;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(windowsDir.c_str()), ::closedir);
+    if (!dir) {
+        return files;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(kBindPrefix)) {
+            // A window that was being created when its process died.
+            const auto handle = ParseHandleHex(name.substr(kBindPrefix.size()));
+            if (handle && ProcessIsGone(static_cast<pid_t>(WindowProcessId(*handle)))) {
+                ::unlink((windowsDir + "/" + std::string(name)).c_str());
+            }
+            continue;
+        }
+        if (auto file = ParseEndpointFileName(name)) {
+            files.push_back(std::move(*file));
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const EndpointFile& a, const EndpointFile& b) {
+        return a.handle != b.handle ? a.handle < b.handle : a.fileName < b.fileName;
+    });
+    return files;
+}
+
+ConnectOutcome ConnectEndpoint(const std::string& windowsDir, const EndpointFile& file,
+                               UniqueFd& connection) {
+    sockaddr_un address;
+    UniqueFd dirHold;
+    if (!MakeAddress(windowsDir, file.fileName, address, dirHold)) {
+        return ConnectOutcome::Gone;
+    }
+    connection.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!connection) {
+        return ConnectOutcome::Gone;
+    }
+    if (::connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+        0) {
+        return ConnectOutcome::Connected;
+    }
+    const int error = errno;
+    connection.Reset();
+    if (error == EAGAIN) {
+        return ConnectOutcome::Busy;
+    }
+    if (error == ECONNREFUSED && ProcessIsGone(static_cast<pid_t>(WindowProcessId(file.handle)))) {
+        ::unlink((windowsDir + "/" + file.fileName).c_str());
+    }
+    return ConnectOutcome::Gone;
+}
+
+bool BindEndpoint(const std::string& windowsDir, const std::string& fileName, UniqueFd& listener,
+                  std::string& error) {
+    const std::string tempName = std::string(kBindPrefix) + fileName.substr(0, 8);
+    const std::string tempPath = windowsDir + "/" + tempName;
+    sockaddr_un address;
+    UniqueFd dirHold;
+    if (!MakeAddress(windowsDir, tempName, address, dirHold)) {
+        error = "endpoint path too long: " + tempPath;
+        return false;
+    }
+    listener.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!listener) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    ::unlink(tempPath.c_str());  // left by an earlier process with our pid
+    if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.Get(), SOMAXCONN) != 0 ||
+        ::rename(tempPath.c_str(), (windowsDir + "/" + fileName).c_str()) != 0) {
+        error =
+            "cannot create endpoint " + windowsDir + "/" + fileName + ": " + std::strerror(errno);
+        ::unlink(tempPath.c_str());
+        listener.Reset();
+        return false;
+    }
+    return true;
+}
+
+void RemoveEndpointFiles(const std::string& windowsDir, WindowHandle handle) {
+    for (const auto& file : ListEndpointFiles(windowsDir)) {
+        if (file.handle == handle) {
+            ::unlink((windowsDir + "/" + file.fileName).c_str());
+        }
+    }
+}
+
+}  // namespace zelvaro::msg::detail

@@ -1,0 +1,54 @@
+#pragma once
+// Internal to the message layer: endpoint files in <runtime>/windows/. Each is a
+// listening AF_UNIX socket named "<8 lowercase hex digits of the handle>.<class>".
+// A window is bound under a temporary dot-name first and renamed into place once it
+// listens, so a file with an endpoint name that refuses connections is always stale.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/msg/message_constants.h"
+#include "shared/platform/unique_fd.h"
+
+namespace zelvaro::msg::detail {
+
+struct EndpointFile {
+    WindowHandle handle = kNoWindow;
+    std::string className;
+    std::string fileName;
+};
+
+[[nodiscard]] std::string EndpointFileName(WindowHandle handle, std::string_view className);
+[[nodiscard]] std::optional<EndpointFile> ParseEndpointFileName(std::string_view fileName);
+
+// Every endpoint file in the folder, in handle order. Leftover temporary files of dead
+// processes are removed on the way.
+[[nodiscard]] std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir);
+
+enum class ConnectOutcome {
+    Connected,  // the connection is open
+    Busy,       // the listener exists but its queue is full; try again
+    Gone,       // no listener (missing file, or a stale one)
+};
+
+// Opens a nonblocking connection to an endpoint. A stale file of a dead process is
+// removed.
+ConnectOutcome ConnectEndpoint(const std::string& windowsDir, const EndpointFile& file,
+                               UniqueFd& connection);
+
+// Creates a nonblocking listening socket and puts it in place under `fileName`.
+[[nodiscard]] bool BindEndpoint(const std::string& windowsDir, const std::string& fileName,
+                                UniqueFd& listener, std::string& error);
+
+// Removes the endpoint files that carry this handle (used when the handle's process is
+// known to be gone, or is this process and the window is not one of ours).
+void RemoveEndpointFiles(const std::string& windowsDir, WindowHandle handle);
+
+// True when no process with this pid exists any more.
+[[nodiscard]] bool ProcessIsGone(pid_t pid);
+
+}  // namespace zelvaro::msg::detail

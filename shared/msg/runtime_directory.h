@@ -1,0 +1,31 @@
+#pragma once
+// Where the message layer keeps its endpoints: $ZELVARO_RUNTIME_DIR if set and not
+// empty, else $XDG_RUNTIME_DIR/zelvaro, else /tmp/zelvaro-<uid>; endpoints live in its
+// windows/ folder. Both folders must belong to the user and be closed to group and
+// others (mode 0700 when we create them); otherwise the layer refuses them, so another
+// user can never plant or watch our endpoints.
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace zelvaro::msg {
+
+struct RuntimeDirectory {
+    std::string root;     // the runtime directory
+    std::string windows;  // root + "/windows"
+    std::string error;    // why the folders cannot be used; empty when they can
+
+    [[nodiscard]] bool Usable() const { return error.empty(); }
+};
+
+// The runtime directory for these environment values (null or empty means unset).
+[[nodiscard]] std::string RuntimeDirectoryPath(const char* zelvaroRuntimeDir,
+                                               const char* xdgRuntimeDir, uid_t uid);
+
+// Finds the folders from the environment and checks them. With `create`, missing
+// folders (parents included) are made with mode 0700; without it, missing folders
+// count as unusable (there are no windows in them).
+[[nodiscard]] RuntimeDirectory OpenRuntimeDirectory(bool create);
+
+}  // namespace zelvaro::msg
