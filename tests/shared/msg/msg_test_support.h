@@ -78,10 +78,18 @@ bool PumpUntil(Predicate done, std::chrono::milliseconds limit = 5000ms) {
     return true;
 }
 
-// The test peer program in another process; its stdout is read line by line.
+#ifdef MSG_TEST_PEER
+inline constexpr const char* kPeerProgram = MSG_TEST_PEER;
+#else
+inline constexpr const char* kPeerProgram = "";
+#endif
+
+// A program (by default the test peer) in another process; its stdout (and, when asked,
+// its stderr) is read line by line.
 class Peer {
 public:
-    explicit Peer(std::vector<std::string> args) {
+    explicit Peer(std::vector<std::string> args, std::string program = kPeerProgram,
+                  bool withStderr = false) {
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
             return;
@@ -91,13 +99,16 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
-        args.insert(args.begin(), MSG_TEST_PEER);
+        if (withStderr) {
+            posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDERR_FILENO);
+        }
+        args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (auto& arg : args) {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, MSG_TEST_PEER, &actions, nullptr, argv.data(), environ) != 0) {
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -148,13 +159,22 @@ public:
             pid_ = -1;
         }
     }
+    // The exit status once the process has ended (-1 if it did not end normally).
     int Wait() {
         int status = 0;
         if (pid_ > 0) {
             ::waitpid(pid_, &status, 0);
             pid_ = -1;
         }
-        return status;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Everything it still writes, until it ends.
+    std::string ReadAll(std::chrono::milliseconds limit = 10000ms) {
+        std::string all;
+        while (auto line = ReadLine(limit)) {
+            all += *line + "\n";
+        }
+        return all + std::exchange(buffer_, {});
     }
     [[nodiscard]] pid_t Pid() const { return pid_; }
 
