@@ -10,6 +10,7 @@ namespace zelvaro {
 
 QtMessagePump::QtMessagePump(QObject* parent) : QObject(parent), observer_([this] { Sync(); }) {
     deadline_.setSingleShot(true);
+    deadline_.setTimerType(Qt::PreciseTimer);
     connect(&deadline_, &QTimer::timeout, this, &QtMessagePump::Serve);
     Sync();
 }
@@ -17,7 +18,18 @@ QtMessagePump::QtMessagePump(QObject* parent) : QObject(parent), observer_([this
 QtMessagePump::~QtMessagePump() = default;
 
 void QtMessagePump::Serve() {
-    msg::ServePending();  // changes come back through Sync()
+    msg::ServePending();  // changes to the descriptors come back through Sync()
+    ArmDeadline();        // a timer that fired a little early must fire again
+}
+
+void QtMessagePump::ArmDeadline() {
+    if (const auto due = msg::PumpDeadline()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+            *due - std::chrono::steady_clock::now());
+        deadline_.start(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
+    } else {
+        deadline_.stop();
+    }
 }
 
 void QtMessagePump::Sync() {

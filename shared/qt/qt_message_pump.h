@@ -33,6 +33,7 @@ public:
 private:
     void Sync();
     void Serve();
+    void ArmDeadline();
 
     std::map<std::pair<int, bool>, QSocketNotifier*> notifiers_;  // (fd, write) -> child
     QTimer deadline_;
