@@ -145,6 +145,16 @@ SendResult Exchange(UniqueFd connection, WindowHandle target, std::uint32_t msg,
                 return {};  // refused and closed before the request was in
             }
         }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            return {};
+        }
+        pollfd own{connection.Get(),
+                   static_cast<short>(POLLIN | (sent < request.size() ? POLLOUT : 0)), 0};
+        ThreadQueue::Current().PollOnce(deadline - now, &own);
+        if ((own.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            continue;
+        }
         for (;;) {
             const ssize_t got =
                 ::recv(connection.Get(), buffer, std::min(reader.Wanted(), sizeof buffer), 0);
@@ -166,13 +176,6 @@ SendResult Exchange(UniqueFd connection, WindowHandle target, std::uint32_t msg,
             }
             break;
         }
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            return {};
-        }
-        pollfd own{connection.Get(),
-                   static_cast<short>(POLLIN | (sent < request.size() ? POLLOUT : 0)), 0};
-        ThreadQueue::Current().PollOnce(deadline - now, &own);
     }
 }
 

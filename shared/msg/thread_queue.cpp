@@ -278,8 +278,8 @@ void ThreadQueue::Read(std::uint64_t id, int& calls) {
     Connection& connection = **it;
     char buffer[16384];
     for (;;) {
-        const std::size_t wanted = std::min(connection.reader.Wanted(), sizeof buffer);
-        const ssize_t got = ::recv(connection.fd.Get(), buffer, wanted, 0);
+        // One read takes header and payload together; bytes past the frame make it invalid.
+        const ssize_t got = ::recv(connection.fd.Get(), buffer, sizeof buffer, 0);
         FrameState state = FrameState::Incomplete;
         if (got > 0) {
             state = connection.reader.Feed({buffer, static_cast<std::size_t>(got)});
