@@ -124,10 +124,7 @@ bool Connect(const std::string& windowsDir, const EndpointFile& file, Clock::tim
 
 // One request and its reply over an open connection; serves the calling thread's
 // windows while it waits.
-SendResult Exchange(UniqueFd connection, WindowHandle target, std::uint32_t msg,
-                    std::int64_t wParam, std::int64_t lParam, std::string_view payload,
-                    Clock::time_point deadline) {
-    const std::string request = EncodeRequest(target, msg, wParam, lParam, payload);
+SendResult Exchange(UniqueFd connection, const std::string& request, Clock::time_point deadline) {
     std::size_t sent = 0;
     ReplyReader reader;
     char buffer[16384];
@@ -200,10 +197,10 @@ void Broadcast(std::uint32_t msg, std::int64_t wParam, std::int64_t lParam,
         } else if (!IsOwnStaleFile(dir.windows, file)) {
             // A dead receiver refuses the connection at once and costs no waiting.
             const auto deadline = Clock::now() + kBroadcastTimeoutPerReceiver;
+            const std::string request = EncodeRequest(file.handle, msg, wParam, lParam, payload);
             UniqueFd connection;
             if (Connect(dir.windows, file, deadline, connection)) {
-                Exchange(std::move(connection), file.handle, msg, wParam, lParam, payload,
-                         deadline);
+                Exchange(std::move(connection), request, deadline);
             }
         }
     }
@@ -320,6 +317,7 @@ SendResult SendMessage(WindowHandle target, std::uint32_t msg, std::int64_t wPar
         return {};
     }
     const auto deadline = Clock::now() + kSendTimeout;
+    const std::string request = EncodeRequest(target, msg, wParam, lParam, payload);
     UniqueFd connection;
     auto file = LocateEndpoint(dir.windows, target, true);
     if (file && !Connect(dir.windows, *file, deadline, connection)) {
@@ -334,7 +332,7 @@ SendResult SendMessage(WindowHandle target, std::uint32_t msg, std::int64_t wPar
     if (!file) {
         return {};
     }
-    return Exchange(std::move(connection), target, msg, wParam, lParam, payload, deadline);
+    return Exchange(std::move(connection), request, deadline);
 }
 
 SendResult SendCopyData(WindowHandle target, std::uint64_t dwData, std::string_view bytes) {

@@ -118,7 +118,8 @@ TEST(CopyData, TextRecordsCarryTheirZeroByte) {
     EXPECT_FALSE(ParseTextRecord(BuildCopyData(16, "no zero")));
     EXPECT_FALSE(ParseTextRecord("1234567"));
     EXPECT_FALSE(ParseCopyData("1234567"));
-    const auto raw = ParseCopyData(BuildCopyData(0x1122334455667788, "xyz"));
+    const std::string payload = BuildCopyData(0x1122334455667788, "xyz");
+    const auto raw = ParseCopyData(payload);  // views into the payload
     EXPECT_EQ(raw->dwData, 0x1122334455667788u);
     EXPECT_EQ(raw->bytes, "xyz");
 }
