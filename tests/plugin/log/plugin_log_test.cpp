@@ -1,0 +1,91 @@
+#include "plugin/core/log/plugin_log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/plugin/test_temp_dir.h"
+
+namespace zelvaro {
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TPluginLog::TimeTextSource FixedTime(std::string text) {
+    return [text] { return text; };
+}
+
+TEST(PluginLog, WritesEveryEntryInTheLineFormat) {
+    test::TempDir dir;
+    const auto path = TPluginLog::FilePathIn(dir.Path());
+    EXPECT_EQ(path.filename(), "Zelvaro.log");
+    TPluginLog log(path, FixedTime("05/04/24 13:45:07"));
+    EXPECT_TRUE(log.AddToLog("TSettings.SaveSettings", "Disk full"));
+    EXPECT_EQ(ReadBytes(path), "[05/04/24 13:45:07]TSettings.SaveSettings>Disk full\r\n");
+    // ">" is doubled in the where-text only; an empty what-text ends the line with ">".
+    EXPECT_TRUE(log.AddToLog("a>b", "x>y"));
+    EXPECT_TRUE(log.AddToLog("TMp3Tag.Lyric3Lyrics", ""));
+    EXPECT_EQ(ReadBytes(path),
+              "[05/04/24 13:45:07]TSettings.SaveSettings>Disk full\r\n"
+              "[05/04/24 13:45:07]a>>b>x>y\r\n"
+              "[05/04/24 13:45:07]TMp3Tag.Lyric3Lyrics>\r\n");
+    ASSERT_EQ(log.Entries().size(), 3u);
+    EXPECT_EQ(log.Entries()[1].where, "a>b");
+    EXPECT_EQ(log.Entries()[1].what, "x>y");
+}
+
+TEST(PluginLog, ANewRunReplacesTheFileOfTheLastRun) {
+    test::TempDir dir;
+    const auto path = TPluginLog::FilePathIn(dir.Path());
+    {
+        TPluginLog first(path, FixedTime("T"));
+        first.AddToLog("one", "1");
+        first.AddToLog("two", "2");
+    }
+    TPluginLog second(path, FixedTime("T"));
+    second.AddToLog("three", "3");
+    EXPECT_EQ(ReadBytes(path), "[T]three>3\r\n");
+}
+
+TEST(PluginLog, WritesWindows1252WhenEverythingFitsElseUtf8) {
+    test::TempDir dir;
+    const auto path = TPluginLog::FilePathIn(dir.Path());
+    TPluginLog log(path, FixedTime("T"));
+    log.AddToLog("w", "caf\xC3\xA9");
+    EXPECT_EQ(ReadBytes(path), "[T]w>caf\xE9\r\n");
+    // One character outside the code page keeps the whole file in UTF-8.
+    log.AddToLog("w", "\xD0\x96");
+    EXPECT_EQ(ReadBytes(path), "[T]w>caf\xC3\xA9\r\n[T]w>\xD0\x96\r\n");
+}
+
+TEST(PluginLog, AnUnwritableFileKeepsTheEntryForTheNextWrite) {
+    test::TempDir dir;
+    TPluginLog log(dir.Path() / "missing" / "Zelvaro.log", FixedTime("T"));
+    EXPECT_FALSE(log.AddToLog("first", "lost?"));
+    EXPECT_EQ(log.Entries().size(), 1u);
+    // Before the plug-ins directory is known there is no file at all.
+    TPluginLog early({}, FixedTime("T"));
+    EXPECT_FALSE(early.AddToLog("early", "kept"));
+
+    log.SetFilePath(TPluginLog::FilePathIn(dir.Path()));
+    EXPECT_TRUE(log.AddToLog("second", "ok"));
+    EXPECT_EQ(ReadBytes(log.FilePath()), "[T]first>lost?\r\n[T]second>ok\r\n");
+}
+
+TEST(PluginLog, StampsEntriesWithTheLocalDateAndTime) {
+    TPluginLog log;
+    log.AddToLog("w", "x");
+    const std::string& time = log.Entries().front().timeText;
+    // "%x %X": a date and a time separated by one blank, e.g. "05/04/24 13:45:07".
+    EXPECT_NE(time.find(' '), std::string::npos) << time;
+    EXPECT_NE(time.find(':'), std::string::npos) << time;
+}
+
+}  // namespace
+}  // namespace zelvaro
