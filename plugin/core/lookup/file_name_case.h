@@ -1,0 +1,15 @@
+#pragma once
+// File names compared without regard to letter case, as the lyrics lookup compares
+// them: simple case folding of the scripts that song names commonly use (Latin with
+// its Windows-1252 and Latin Extended-A letters, Greek, Cyrillic). Bytes that are not
+// valid UTF-8 stay as they are, so different names never fold to the same key by
+// accident of decoding.
+
+#include <string>
+#include <string_view>
+
+namespace zelvaro {
+
+[[nodiscard]] std::string FoldFileNameCase(std::string_view name);
+
+}  // namespace zelvaro

@@ -1,0 +1,56 @@
+#pragma once
+// TLyricFileIndex: the lyrics folder tree kept in memory, so that the lookup that runs
+// at every song change costs a few hash probes instead of a walk over the disk. The
+// index follows the folder through inotify (every subfolder watched; created, deleted
+// and moved files and folders applied as they come; a lost event queue rebuilds it)
+// and always answers exactly as a fresh scan of the folder would.
+//
+// Used from one thread. Pending changes are applied at the start of every Find, or by
+// Refresh when the owner sees NotifyFd() become readable; nothing ever blocks.
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace zelvaro {
+
+// The search order, shared by the index and the fresh scan: within a folder, names in
+// enumeration order (by their case-folded form, then byte by byte; symbolic links are
+// listed as files and never followed); the files of a folder before its subfolders;
+// each subfolder searched completely before the next (depth first).
+
+// Full paths of the files named `fileName` (compared without regard to case) in
+// `folder` and, when includeSubfolders is set, in all its subfolders, in search order.
+// A folder that does not exist or cannot be read gives an empty list; unreadable
+// subfolders are passed over. Reads the disk now.
+[[nodiscard]] std::vector<std::filesystem::path> ScanForFiles(const std::filesystem::path& folder,
+                                                              std::string_view fileName,
+                                                              bool includeSubfolders);
+
+class TLyricFileIndex {
+public:
+    TLyricFileIndex();
+    ~TLyricFileIndex();
+    TLyricFileIndex(const TLyricFileIndex&) = delete;
+    TLyricFileIndex& operator=(const TLyricFileIndex&) = delete;
+
+    // As ScanForFiles, answered from the index. The first call for a folder (or after
+    // the folder was replaced) reads the whole tree; where change notification is not
+    // available every call scans afresh.
+    [[nodiscard]] std::vector<std::filesystem::path> Find(const std::filesystem::path& folder,
+                                                          std::string_view fileName,
+                                                          bool includeSubfolders);
+
+    // Applies the changes reported so far, without blocking.
+    void Refresh();
+
+    // Readable when changes are pending; -1 while no folder is indexed.
+    [[nodiscard]] int NotifyFd() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zelvaro

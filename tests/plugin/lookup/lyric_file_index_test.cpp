@@ -1,0 +1,190 @@
+#include "plugin/core/lookup/lyric_file_index.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <fstream>
+#include <random>
+
+#include "tests/plugin/mp3_fixture.h"
+#include "tests/plugin/test_temp_dir.h"
+
+namespace zelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFileNames[] = {"Song.lrc",  "song.LRC", "Song.txt", "A; B.lrc",
+                                  "Other.lrc", "x.txt",    "SONG.lrc"};
+const char* const kFolderNames[] = {"d", "D", "sub", "Song.lrc", "z"};
+const char* const kQueries[] = {"song.lrc", "Song.txt", "a; b.lrc", "other.lrc", "X.TXT", "sub"};
+
+// Every folder below `top` (top included), read from the disk.
+std::vector<fs::path> FoldersUnder(const fs::path& top) {
+    std::vector<fs::path> folders{top};
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        if (entry.is_directory() && !entry.is_symlink()) {
+            folders.push_back(entry.path());
+        }
+    }
+    return folders;
+}
+
+std::vector<fs::path> EntriesUnder(const fs::path& top) {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        entries.push_back(entry.path());
+    }
+    return entries;
+}
+
+class LyricFileIndexTest : public ::testing::Test {
+protected:
+    void ExpectSameAsFreshScan(const std::string& when) {
+        for (const char* query : kQueries) {
+            for (const bool subfolders : {true, false}) {
+                SCOPED_TRACE(when + ", query " + query + (subfolders ? " with" : " without") +
+                             " subfolders");
+                EXPECT_EQ(index_.Find(top_, query, subfolders),
+                          ScanForFiles(top_, query, subfolders));
+            }
+        }
+    }
+
+    test::TempDir dir_;
+    fs::path top_ = dir_.Path() / "lyrics";
+    TLyricFileIndex index_;
+};
+
+// Random changes of every kind; after each, the index answers exactly as a fresh scan.
+TEST_F(LyricFileIndexTest, StaysEqualToAFreshScanThroughRandomChanges) {
+    fs::create_directories(top_);
+    std::mt19937 random(20240505);
+    const auto pick = [&](const auto& list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(random)];
+    };
+    std::ignore = index_.Find(top_, "song.lrc", true);  // the index exists from here on
+    for (int step = 0; step < 400; ++step) {
+        const std::vector<fs::path> folders = FoldersUnder(top_);
+        const std::vector<fs::path> entries = EntriesUnder(top_);
+        const fs::path folder = pick(folders);
+        std::error_code ec;  // some moves are refused (a folder into itself): fine
+        std::string what;
+        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+            case 0:
+            case 1:
+                what = "create file";
+                test::WriteFile(folder / pick(kFileNames), "la");
+                break;
+            case 2:
+                what = "create folder";
+                if (std::distance(top_.begin(), top_.end()) + 4 >
+                    std::distance(folder.begin(), folder.end())) {
+                    fs::create_directory(folder / pick(kFolderNames), ec);
+                }
+                break;
+            case 3:
+            case 4:
+                what = "delete";
+                if (!entries.empty()) {
+                    fs::remove_all(pick(entries), ec);
+                }
+                break;
+            case 5:
+            case 6:
+                what = "rename";
+                if (!entries.empty()) {
+                    const fs::path from = pick(entries);
+                    const fs::path to =
+                        folder / (fs::is_directory(from) ? pick(kFolderNames) : pick(kFileNames));
+                    fs::rename(from, to, ec);
+                }
+                break;
+            case 7:
+                what = "move out and back in";
+                if (!entries.empty()) {
+                    const fs::path from = pick(entries);
+                    fs::rename(from, dir_.Path() / "outside", ec);
+                    if (!ec) {
+                        fs::rename(dir_.Path() / "outside", folder / from.filename(), ec);
+                        if (ec) {
+                            fs::remove_all(dir_.Path() / "outside", ec);
+                        }
+                    }
+                }
+                break;
+            case 8:
+                what = "symbolic link";
+                fs::create_symlink(pick(folders), folder / pick(kFileNames), ec);
+                break;
+            case 9:
+                what = "folder full of files";
+                fs::create_directory(folder / "full", ec);
+                for (const char* name : kFileNames) {
+                    test::WriteFile(folder / "full" / name, "la");
+                }
+                break;
+        }
+        if (step % 3 == 0 || step > 350) {
+            ExpectSameAsFreshScan("step " + std::to_string(step) + " (" + what + ")");
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+TEST_F(LyricFileIndexTest, FollowsTheLyricsFolderItselfGoingAndComing) {
+    fs::create_directories(top_);
+    test::WriteFile(top_ / "Song.lrc", "la");
+    EXPECT_EQ(index_.Find(top_, "song.lrc", true).size(), 1u);
+
+    fs::rename(top_, dir_.Path() / "old");
+    EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
+    fs::create_directories(top_ / "new");
+    test::WriteFile(top_ / "new/Song.lrc", "la");
+    EXPECT_EQ(index_.Find(top_, "song.lrc", true), std::vector<fs::path>{top_ / "new/Song.lrc"});
+
+    fs::remove_all(top_);
+    EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
+    fs::create_directories(top_);
+    test::WriteFile(top_ / "SONG.LRC", "la");
+    EXPECT_EQ(index_.Find(top_, "song.lrc", true), std::vector<fs::path>{top_ / "SONG.LRC"});
+
+    // Another folder (a changed setting) is indexed on its own.
+    const fs::path other = dir_.Path() / "old";
+    EXPECT_EQ(index_.Find(other, "song.lrc", true), std::vector<fs::path>{other / "Song.lrc"});
+}
+
+TEST_F(LyricFileIndexTest, ALostEventQueueRebuildsTheIndex) {
+    fs::create_directories(top_ / "sub");
+    std::ignore = index_.Find(top_, "song.lrc", true);
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+    int limit = 16384;
+    limitFile >> limit;
+    if (limit > 200000) {
+        GTEST_SKIP() << "event queue too long to overflow quickly";
+    }
+    for (int i = 0; i <= limit; ++i) {
+        test::WriteFile(top_ / "sub" / ("f" + std::to_string(i) + ".txt"), "");
+    }
+    test::WriteFile(top_ / "sub/Song.lrc", "la");
+    ExpectSameAsFreshScan("after an overflow");
+}
+
+TEST_F(LyricFileIndexTest, SignalsPendingChangesOnItsDescriptor) {
+    fs::create_directories(top_);
+    EXPECT_EQ(index_.NotifyFd(), -1);
+    std::ignore = index_.Find(top_, "song.lrc", true);
+    ASSERT_GE(index_.NotifyFd(), 0);
+    pollfd pending{index_.NotifyFd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&pending, 1, 0), 0);
+    test::WriteFile(top_ / "Song.lrc", "la");
+    EXPECT_EQ(::poll(&pending, 1, 0), 1);
+    index_.Refresh();
+    EXPECT_EQ(::poll(&pending, 1, 0), 0);
+    EXPECT_EQ(index_.Find(top_, "song.lrc", true).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zelvaro

@@ -1,0 +1,125 @@
+#include "plugin/core/lookup/lyric_file_search.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "plugin/core/lookup/lyric_file_index.h"
+#include "tests/plugin/mp3_fixture.h"
+#include "tests/plugin/test_temp_dir.h"
+
+namespace zelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FindLyricFilesTest : public ::testing::Test {
+protected:
+    void Touch(const fs::path& relative) {
+        fs::create_directories((dir_.Path() / relative).parent_path());
+        test::WriteFile(dir_.Path() / relative, "[00:01.00]la");
+    }
+
+    // The search through the index and a fresh scan must agree; returns the paths
+    // relative to the lyrics folder.
+    std::vector<std::string> Find(std::string_view songName, bool subfolders) {
+        const auto found = FindLyricFiles(index_, dir_.Path(), songName, subfolders);
+        std::vector<fs::path> scanned =
+            ScanForFiles(dir_.Path(), std::string(songName) + ".lrc", subfolders);
+        if (scanned.empty()) {
+            scanned = ScanForFiles(dir_.Path(), std::string(songName) + ".txt", subfolders);
+        }
+        EXPECT_EQ(found, scanned);
+        std::vector<std::string> relative;
+        for (const fs::path& p : found) {
+            relative.push_back(p.lexically_relative(dir_.Path()).string());
+        }
+        return relative;
+    }
+
+    test::TempDir dir_;
+    TLyricFileIndex index_;
+};
+
+using Paths = std::vector<std::string>;
+
+TEST_F(FindLyricFilesTest, MatchesWholeNamesWithoutRegardToCase) {
+    Touch("artist - title.LRC");
+    Touch("Artist - Title.lrc.bak");
+    Touch("Artist - Title Live.lrc");
+    Touch("X Artist - Title.lrc");
+    Touch(
+        "\xC3\x89"
+        "DITH - \xC3\x80 BOUT.lrc");
+    EXPECT_EQ(Find("Artist - Title", false), Paths{"artist - title.LRC"});
+    EXPECT_EQ(Find("\xC3\xA9"
+                   "dith - \xC3\xA0 bout",
+                   false),
+              Paths{"\xC3\x89"
+                    "DITH - \xC3\x80 BOUT.lrc"});
+    EXPECT_EQ(Find("Nobody", false), Paths{});
+}
+
+TEST_F(FindLyricFilesTest, LrcWinsOverTxtWhereverItLies) {
+    Touch("Song.txt");
+    Touch("deep/Song.lrc");
+    EXPECT_EQ(Find("Song", true), Paths{"deep/Song.lrc"});
+    // Without subfolders only the lyrics folder itself is searched.
+    EXPECT_EQ(Find("Song", false), Paths{"Song.txt"});
+    Touch("Other/Only.txt");
+    EXPECT_EQ(Find("Only", false), Paths{});
+    EXPECT_EQ(Find("Only", true), Paths{"Other/Only.txt"});
+}
+
+TEST_F(FindLyricFilesTest, ListsFilesBeforeSubfoldersDepthFirstInNameOrder) {
+    for (const char* p : {"b/S.lrc", "b/z/S.lrc", "b/a/S.lrc", "A/s.lrc", "S.lrc", "s.lrc",
+                          "c/S.lrc", "B2/S.lrc"}) {
+        Touch(p);
+    }
+    EXPECT_EQ(Find("S", true), (Paths{"S.lrc", "s.lrc", "A/s.lrc", "b/S.lrc", "b/a/S.lrc",
+                                      "b/z/S.lrc", "B2/S.lrc", "c/S.lrc"}));
+}
+
+// A ";" would split a file searcher's pattern into alternatives, so that the song
+// "A; B" found the lyrics of "A". Names are matched literally.
+TEST_F(FindLyricFilesTest, MatchesSemicolonsAndWildcardsLiterally) {
+    Touch("A.lrc");
+    Touch(" B.lrc");
+    EXPECT_EQ(Find("A; B", true), Paths{});
+    Touch("a; b.LRC");
+    EXPECT_EQ(Find("A; B", true), Paths{"a; b.LRC"});
+    Touch("Ab.lrc");
+    EXPECT_EQ(Find("A?", true), Paths{});
+    EXPECT_EQ(Find("A*", true), Paths{});
+}
+
+TEST_F(FindLyricFilesTest, SymbolicLinksAreFilesAndAreNotFollowed) {
+    Touch("real/Song.lrc");
+    fs::create_directory_symlink(dir_.Path() / "real", dir_.Path() / "link");
+    fs::create_symlink(dir_.Path() / "real/Song.lrc", dir_.Path() / "Linked.lrc");
+    fs::create_directory_symlink(dir_.Path(), dir_.Path() / "real/loop");  // no endless walk
+    EXPECT_EQ(Find("Song", true), Paths{"real/Song.lrc"});
+    EXPECT_EQ(Find("Linked", true), Paths{"Linked.lrc"});
+}
+
+TEST_F(FindLyricFilesTest, AFolderThatIsMissingOrUnreadableGivesNothing) {
+    Touch("Song.lrc");
+    EXPECT_EQ(Find("Song", true), Paths{"Song.lrc"});
+    EXPECT_TRUE(FindLyricFiles(index_, dir_.Path() / "missing", "Song", true).empty());
+    EXPECT_TRUE(FindLyricFiles(index_, dir_.Path() / "Song.lrc", "Song", true).empty());
+    EXPECT_EQ(Find("Song", true), Paths{"Song.lrc"});
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind the super-user";
+    }
+    Touch("locked/Song.lrc");
+    fs::permissions(dir_.Path() / "locked", fs::perms::none);
+    EXPECT_EQ(Find("Song", true), Paths{"Song.lrc"});
+    fs::permissions(dir_.Path() / "locked", fs::perms::owner_all);
+    EXPECT_EQ(Find("Song", true), (Paths{"Song.lrc", "locked/Song.lrc"}));
+    fs::permissions(dir_.Path(), fs::perms::none);
+    EXPECT_EQ(Find("Song", true), Paths{});
+    fs::permissions(dir_.Path(), fs::perms::owner_all);
+    EXPECT_EQ(Find("Song", true), (Paths{"Song.lrc", "locked/Song.lrc"}));
+}
+
+}  // namespace
+}  // namespace zelvaro
