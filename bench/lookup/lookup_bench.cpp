@@ -28,7 +28,9 @@ constexpr int kFilesPerFolder = 100;
 // The song sought lies in the middle of the tree, written in other letter case.
 const std::string kSongName = "artist 500 - song 50";
 
-std::string FolderName(int i) { return "Artist " + std::to_string(i); }
+std::string FolderName(int i) {
+    return "Artist " + std::to_string(i);
+}
 std::string SongName(int folder, int song) {
     return FolderName(folder) + " - Song " + std::to_string(song);
 }
@@ -86,8 +88,7 @@ void BM_FindCommand(benchmark::State& state) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         const char* argv[] = {"find", top.c_str(), "-iname", pattern.c_str(), nullptr};
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) !=
-            0) {
+        if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
             state.SkipWithError("cannot start find");
             break;
         }

@@ -1,5 +1,7 @@
 #include "plugin/core/lookup/file_name_case.h"
 
+#include <cstdint>
+
 #include "shared/text/text_codec.h"
 
 namespace zelvaro {
@@ -53,6 +55,24 @@ char32_t FoldCodePoint(char32_t c) {
     return c;
 }
 
+// A byte that is not part of valid UTF-8, kept apart from every code point.
+constexpr char32_t kRawByte = 0x80000000;
+
+// The next unit of a name: a folded code point, or kRawByte | byte.
+char32_t NextFoldedUnit(std::string_view name, std::size_t& pos) {
+    const auto byte = static_cast<unsigned char>(name[pos]);
+    if (byte < 0x80) {  // the common case, without decoding
+        ++pos;
+        return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte;
+    }
+    const std::size_t start = pos;
+    const char32_t c = text::NextCodePoint(name, pos);
+    if (c == 0xFFFD && pos - start == 1) {
+        return kRawByte | byte;
+    }
+    return FoldCodePoint(c);
+}
+
 }  // namespace
 
 std::string FoldFileNameCase(std::string_view name) {
@@ -60,21 +80,36 @@ std::string FoldFileNameCase(std::string_view name) {
     out.reserve(name.size());
     std::size_t pos = 0;
     while (pos < name.size()) {
-        const auto byte = static_cast<unsigned char>(name[pos]);
-        if (byte < 0x80) {  // the common case, without decoding
-            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
-            ++pos;
-            continue;
+        const char32_t unit = NextFoldedUnit(name, pos);
+        if (unit & kRawByte) {
+            out += static_cast<char>(unit & 0xFF);
+        } else if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else {
+            text::AppendUtf8(out, unit);
         }
-        const std::size_t start = pos;
-        const char32_t c = text::NextCodePoint(name, pos);
-        if (c == 0xFFFD && name.substr(start, pos - start) != "\xEF\xBF\xBD") {
-            out += name.substr(start, pos - start);  // not UTF-8: keep the byte
-            continue;
-        }
-        text::AppendUtf8(out, FoldCodePoint(c));
     }
     return out;
+}
+
+std::size_t FoldedNameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the units
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        hash = (hash ^ NextFoldedUnit(name, pos)) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+bool FoldedNamesEqual(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (NextFoldedUnit(a, i) != NextFoldedUnit(b, j)) {
+            return false;
+        }
+    }
+    return i == a.size() && j == b.size();
 }
 
 }  // namespace zelvaro

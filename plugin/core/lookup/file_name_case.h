@@ -12,4 +12,9 @@ namespace zelvaro {
 
 [[nodiscard]] std::string FoldFileNameCase(std::string_view name);
 
+// Hash and equality of the folded forms, without building them: Hash(a) == Hash(b)
+// whenever FoldedEqual(a, b), which holds exactly when the folded forms are equal.
+[[nodiscard]] std::size_t FoldedNameHash(std::string_view name);
+[[nodiscard]] bool FoldedNamesEqual(std::string_view a, std::string_view b);
+
 }  // namespace zelvaro

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "plugin/core/lookup/file_name_case.h"
@@ -30,9 +32,154 @@ struct Folder {
     Folder* parent = nullptr;
     int watch = -1;
     bool readable = false;
-    // Folded name -> the names that fold to it, in enumeration order.
-    std::unordered_map<std::string, std::vector<std::string>> files;
     std::map<EntryKey, std::unique_ptr<Folder>> subfolders;
+};
+
+// The files of the whole tree in one open-addressing table keyed by the hash of their
+// folded names: a lookup costs one probe however many folders there are, and reading a
+// large tree costs one table slot per file rather than a node and a bucket.
+struct FileEntry {
+    const Folder* folder = nullptr;  // null: a free entry
+    std::string name;
+    std::uint64_t hash = 0;
+};
+
+class FileTable {
+public:
+    // A name that is not in the folder yet.
+    void Insert(const Folder& folder, std::string name) {
+        const std::uint64_t hash = FoldedNameHash(name);
+        std::uint32_t index = 0;
+        if (!free_.empty()) {
+            index = free_.back();
+            free_.pop_back();
+            entries_[index] = FileEntry{&folder, std::move(name), hash};
+        } else {
+            index = static_cast<std::uint32_t>(entries_.size());
+            entries_.push_back(FileEntry{&folder, std::move(name), hash});
+        }
+        ++live_;
+        if ((used_ + 1) * 2 > slots_.size()) {
+            Rehash();  // places the new entry too
+        } else {
+            Place(index);
+        }
+    }
+
+    void Add(const Folder& folder, const std::string& name) {
+        if (SlotOf(folder, name) == kNone) {
+            Insert(folder, name);
+        }
+    }
+
+    void Remove(const Folder& folder, const std::string& name) {
+        const std::size_t slot = SlotOf(folder, name);
+        if (slot == kNone) {
+            return;
+        }
+        const std::uint32_t index = slots_[slot] - 1;
+        slots_[slot] = kTombstone;
+        entries_[index] = FileEntry{};
+        free_.push_back(index);
+        --live_;
+    }
+
+    // Calls f for every entry whose folded name has this hash.
+    template <class F>
+    void ForEachWithHash(std::uint64_t hash, F&& f) const {
+        if (slots_.empty()) {
+            return;
+        }
+        for (std::size_t i = Start(hash);; i = (i + 1) & (slots_.size() - 1)) {
+            const std::uint32_t slot = slots_[i];
+            if (slot == kEmpty) {
+                return;
+            }
+            if (slot != kTombstone && entries_[slot - 1].hash == hash) {
+                f(entries_[slot - 1]);
+            }
+        }
+    }
+
+    template <class Pred>
+    void RemoveIf(Pred&& pred) {
+        for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].folder != nullptr && pred(entries_[i])) {
+                entries_[i] = FileEntry{};
+                free_.push_back(i);
+                --live_;
+            }
+        }
+        Rehash();
+    }
+
+    void Clear() {
+        entries_.clear();
+        free_.clear();
+        slots_.clear();
+        used_ = live_ = 0;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0;  // slots hold entry index + 1
+    static constexpr std::uint32_t kTombstone = 0xFFFFFFFF;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::size_t Start(std::uint64_t hash) const {
+        hash ^= hash >> 33;  // spread the high bits into the ones the mask keeps
+        hash *= 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 33;
+        return static_cast<std::size_t>(hash) & (slots_.size() - 1);
+    }
+
+    void Place(std::uint32_t index) {
+        std::size_t i = Start(entries_[index].hash);
+        while (slots_[i] != kEmpty && slots_[i] != kTombstone) {
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        used_ += slots_[i] == kEmpty ? 1 : 0;
+        slots_[i] = index + 1;
+    }
+
+    // New slots for the live entries, at most a quarter full.
+    void Rehash() {
+        std::size_t size = 16;
+        while (size < live_ * 4) {
+            size *= 2;
+        }
+        slots_.assign(size, kEmpty);
+        used_ = 0;
+        for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].folder != nullptr) {
+                Place(i);
+            }
+        }
+    }
+
+    std::size_t SlotOf(const Folder& folder, const std::string& name) const {
+        if (slots_.empty()) {
+            return kNone;
+        }
+        const std::uint64_t hash = FoldedNameHash(name);
+        for (std::size_t i = Start(hash);; i = (i + 1) & (slots_.size() - 1)) {
+            const std::uint32_t slot = slots_[i];
+            if (slot == kEmpty) {
+                return kNone;
+            }
+            if (slot != kTombstone) {
+                const FileEntry& e = entries_[slot - 1];
+                if (e.hash == hash && e.folder == &folder && e.name == name) {
+                    return i;
+                }
+            }
+        }
+    }
+
+    std::vector<FileEntry> entries_;
+    std::vector<std::uint32_t> free_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t used_ = 0;  // slots not empty: entries and tombstones
+    std::size_t live_ = 0;
 };
 
 enum class EntryKind { Folder, File, Other };
@@ -49,50 +196,54 @@ EntryKind KindOfMode(mode_t mode) {
     return EntryKind::Other;
 }
 
-void AddFile(Folder& folder, const std::string& name) {
-    std::vector<std::string>& names = folder.files[FoldFileNameCase(name)];
-    const auto at = std::lower_bound(names.begin(), names.end(), name);
-    if (at == names.end() || *at != name) {
-        names.insert(at, name);
+std::vector<const Folder*> ChainFromTop(const Folder* folder) {
+    std::vector<const Folder*> chain;
+    for (; folder->parent != nullptr; folder = folder->parent) {
+        chain.push_back(folder);
     }
+    std::reverse(chain.begin(), chain.end());
+    return chain;
 }
 
-void RemoveFile(Folder& folder, const std::string& name) {
-    const auto it = folder.files.find(FoldFileNameCase(name));
-    if (it == folder.files.end()) {
-        return;
+// Search order of two files: by their folders' places in the depth-first walk (a
+// folder's own files before those of its subfolders), then by name.
+bool ComesBefore(const FileEntry& a, const FileEntry& b) {
+    if (a.folder != b.folder) {
+        const auto chainA = ChainFromTop(a.folder);
+        const auto chainB = ChainFromTop(b.folder);
+        for (std::size_t i = 0; i < chainA.size() && i < chainB.size(); ++i) {
+            if (chainA[i] != chainB[i]) {
+                return KeyOf(chainA[i]->name) < KeyOf(chainB[i]->name);
+            }
+        }
+        return chainA.size() < chainB.size();
     }
-    std::erase(it->second, name);
-    if (it->second.empty()) {
-        folder.files.erase(it);
-    }
+    return KeyOf(a.name) < KeyOf(b.name);
 }
 
 std::filesystem::path PathOf(const Folder& folder, const std::filesystem::path& top) {
-    std::vector<const std::string*> names;
-    for (const Folder* f = &folder; f->parent != nullptr; f = f->parent) {
-        names.push_back(&f->name);
-    }
     std::filesystem::path path = top;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        path /= **it;
+    for (const Folder* f : ChainFromTop(&folder)) {
+        path /= f->name;
     }
     return path;
 }
 
-void Collect(const Folder& folder, const std::string& folded, bool includeSubfolders,
-             const std::filesystem::path& top, std::vector<std::filesystem::path>& out) {
-    if (const auto it = folder.files.find(folded); it != folder.files.end()) {
-        const std::filesystem::path base = PathOf(folder, top);
-        for (const std::string& name : it->second) {
-            out.push_back(base / name);
+std::vector<std::filesystem::path> Collect(const FileTable& files, const Folder& top,
+                                           std::string_view fileName, bool includeSubfolders,
+                                           const std::filesystem::path& topPath) {
+    std::vector<FileEntry> matches;
+    files.ForEachWithHash(FoldedNameHash(fileName), [&](const FileEntry& file) {
+        if ((includeSubfolders || file.folder == &top) && FoldedNamesEqual(file.name, fileName)) {
+            matches.push_back(file);
         }
+    });
+    std::sort(matches.begin(), matches.end(), ComesBefore);
+    std::vector<std::filesystem::path> paths;
+    for (const FileEntry& match : matches) {
+        paths.push_back(PathOf(*match.folder, topPath) / match.name);
     }
-    if (includeSubfolders) {
-        for (const auto& [key, sub] : folder.subfolders) {
-            Collect(*sub, folded, true, top, out);
-        }
-    }
+    return paths;
 }
 
 // Where a scan registers the folders it reads; false stops the scan (the watch limit
@@ -103,9 +254,9 @@ public:
     virtual bool Watch(Folder& folder, const std::string& path) = 0;
 };
 
-// Reads a folder's entries (and, with includeSubfolders, its whole subtree). The watch
-// goes on before the folder is read, so no change can fall between the two.
-bool ScanInto(Folder& folder, const std::string& path, bool includeSubfolders,
+// Reads a new folder's entries (and, with includeSubfolders, its whole subtree) into
+// `files`. The watch goes on before the folder is read, so no change can fall between.
+bool ScanInto(Folder& folder, const std::string& path, bool includeSubfolders, FileTable& files,
               FolderWatcher* watcher) {
     if (watcher != nullptr && !watcher->Watch(folder, path)) {
         return false;
@@ -117,7 +268,7 @@ bool ScanInto(Folder& folder, const std::string& path, bool includeSubfolders,
     }
     std::vector<Folder*> subfolders;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
+        std::string name = entry->d_name;
         if (name == "." || name == "..") {
             continue;
         }
@@ -134,7 +285,7 @@ bool ScanInto(Folder& folder, const std::string& path, bool includeSubfolders,
             kind = EntryKind::File;
         }
         if (kind == EntryKind::File) {
-            AddFile(folder, name);
+            files.Insert(folder, std::move(name));  // a new folder: no duplicates
         } else if (kind == EntryKind::Folder && includeSubfolders) {
             auto sub = std::make_unique<Folder>();
             sub->name = name;
@@ -145,7 +296,7 @@ bool ScanInto(Folder& folder, const std::string& path, bool includeSubfolders,
     }
     ::closedir(dir);  // before descending: one open folder at a time
     for (Folder* sub : subfolders) {
-        if (!ScanInto(*sub, path + "/" + sub->name, true, watcher)) {
+        if (!ScanInto(*sub, path + "/" + sub->name, true, files, watcher)) {
             return false;
         }
     }
@@ -157,10 +308,9 @@ bool ScanInto(Folder& folder, const std::string& path, bool includeSubfolders,
 std::vector<std::filesystem::path> ScanForFiles(const std::filesystem::path& folder,
                                                 std::string_view fileName, bool includeSubfolders) {
     Folder top;
-    ScanInto(top, folder.string(), includeSubfolders, nullptr);
-    std::vector<std::filesystem::path> found;
-    Collect(top, FoldFileNameCase(fileName), includeSubfolders, folder, found);
-    return found;
+    FileTable files;
+    ScanInto(top, folder.string(), includeSubfolders, files, nullptr);
+    return Collect(files, top, fileName, includeSubfolders, folder);
 }
 
 struct TLyricFileIndex::Impl final : FolderWatcher {
@@ -168,8 +318,12 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
     dev_t topDevice = 0;
     ino_t topInode = 0;
     std::unique_ptr<Folder> tree;  // null while nothing is indexed
+    FileTable files;
     int fd = -1;
     std::unordered_map<int, Folder*> byWatch;
+    // Folders that left the tree; kept until their files are purged from the table, so
+    // that no new folder can take an address the table still names.
+    std::vector<std::unique_ptr<Folder>> removed;
     bool watchFailed = false;
     // Changes to this folder cannot be followed (no inotify, watch limit reached):
     // every lookup scans afresh until the folder changes.
@@ -182,6 +336,8 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
             ::close(fd);  // removes every watch with it
         }
         fd = -1;
+        files.Clear();
+        removed.clear();
         tree.reset();
         byWatch.clear();
     }
@@ -224,7 +380,7 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
         }
         tree = std::make_unique<Folder>();
         watchFailed = false;
-        if (!ScanInto(*tree, top.string(), true, this)) {
+        if (!ScanInto(*tree, top.string(), true, files, this)) {
             Drop();
             unavailable = true;
             return;
@@ -248,32 +404,56 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
     }
 
     void RemoveEntry(Folder& folder, const std::string& name) {
-        RemoveFile(folder, name);
+        files.Remove(folder, name);
         const auto it = folder.subfolders.find(KeyOf(name));
         if (it != folder.subfolders.end()) {
             RemoveWatches(*it->second);
+            removed.push_back(std::move(it->second));
             folder.subfolders.erase(it);
         }
+    }
+
+    // Drops the files of the folders that left the tree: one pass over the table, done
+    // once for all the folders that a batch of changes removed.
+    void PurgeRemoved() {
+        if (removed.empty()) {
+            return;
+        }
+        std::unordered_set<const Folder*> gone;
+        std::vector<const Folder*> pending;
+        for (const auto& folder : removed) {
+            pending.push_back(folder.get());
+        }
+        while (!pending.empty()) {
+            const Folder* folder = pending.back();
+            pending.pop_back();
+            gone.insert(folder);
+            for (const auto& [key, sub] : folder->subfolders) {
+                pending.push_back(sub.get());
+            }
+        }
+        files.RemoveIf([&](const FileEntry& e) { return gone.contains(e.folder); });
+        removed.clear();
     }
 
     // Brings one entry in line with what the disk holds now.
     void UpdateEntry(Folder& folder, const std::string& name) {
         const std::string path = PathString(folder) + "/" + name;
-        struct stat st {};
         RemoveEntry(folder, name);
+        struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             return;
         }
         const EntryKind kind = KindOfMode(st.st_mode);
         if (kind == EntryKind::File) {
-            AddFile(folder, name);
+            files.Add(folder, name);
         } else if (kind == EntryKind::Folder) {
             auto sub = std::make_unique<Folder>();
             sub->name = name;
             sub->parent = &folder;
             Folder& added = *sub;
             folder.subfolders.emplace(KeyOf(name), std::move(sub));
-            if (!ScanInto(added, path, true, this)) {
+            if (!ScanInto(added, path, true, files, this)) {
                 watchFailed = true;
             }
         }
@@ -295,10 +475,9 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
 
     std::vector<std::string> NamesFromTop(const Folder& folder) const {
         std::vector<std::string> names;
-        for (const Folder* f = &folder; f->parent != nullptr; f = f->parent) {
+        for (const Folder* f : ChainFromTop(&folder)) {
             names.push_back(f->name);
         }
-        std::reverse(names.begin(), names.end());
         return names;
     }
 
@@ -389,6 +568,8 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
             unavailable = true;
         } else if (rebuild) {
             Build(top);
+        } else {
+            PurgeRemoved();
         }
     }
 };
@@ -418,11 +599,10 @@ std::vector<std::filesystem::path> TLyricFileIndex::Find(const std::filesystem::
     if (d.unavailable) {
         return ScanForFiles(folder, fileName, includeSubfolders);
     }
-    std::vector<std::filesystem::path> found;
-    if (d.tree != nullptr) {
-        Collect(*d.tree, FoldFileNameCase(fileName), includeSubfolders, folder, found);
+    if (d.tree == nullptr) {
+        return {};
     }
-    return found;
+    return Collect(d.files, *d.tree, fileName, includeSubfolders, folder);
 }
 
 void TLyricFileIndex::Refresh() {
