@@ -343,10 +343,13 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
     }
 
     bool Watch(Folder& folder, const std::string& path) override {
+        // The lyrics folder itself may be a link to the real one; below it, links are
+        // never followed.
+        const std::uint32_t follow = folder.parent == nullptr ? 0 : IN_DONT_FOLLOW;
         const int wd = ::inotify_add_watch(fd, path.c_str(),
                                            IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                                IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
-                                               IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK);
+                                               IN_ONLYDIR | IN_EXCL_UNLINK | follow);
         if (wd < 0) {
             // A folder we may not read is passed over by every scan, watched or not; its
             // parent reports when its permissions change.

@@ -156,6 +156,23 @@ TEST_F(LyricFileIndexTest, FollowsTheLyricsFolderItselfGoingAndComing) {
     EXPECT_EQ(index_.Find(other, "song.lrc", true), std::vector<fs::path>{other / "Song.lrc"});
 }
 
+TEST_F(LyricFileIndexTest, FollowsALyricsFolderThatIsALink) {
+    const fs::path real = dir_.Path() / "real";
+    fs::create_directories(real / "sub");
+    fs::create_directory_symlink(real, top_);
+    EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
+    test::WriteFile(real / "sub/Song.lrc", "la");
+    EXPECT_EQ(index_.Find(top_, "song.lrc", true), std::vector<fs::path>{top_ / "sub/Song.lrc"});
+    test::WriteFile(real / "Song.lrc", "la");
+    EXPECT_EQ(index_.Find(top_, "song.lrc", true).size(), 2u);
+    // The link turned to another folder.
+    const fs::path other = dir_.Path() / "other";
+    fs::create_directories(other);
+    fs::remove(top_);
+    fs::create_directory_symlink(other, top_);
+    EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
+}
+
 TEST_F(LyricFileIndexTest, ALostEventQueueRebuildsTheIndex) {
     fs::create_directories(top_ / "sub");
     std::ignore = index_.Find(top_, "song.lrc", true);
