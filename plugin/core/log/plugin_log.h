@@ -11,6 +11,9 @@
 
 namespace zelvaro {
 
+// Where a part of the plug-in sends its log entries (the display window's AddToLog).
+using LogFunction = std::function<void(std::string_view where, std::string_view what)>;
+
 struct LogEntry {
     std::string timeText;  // local date and time of the call
     std::string where;     // the operation that reports, e.g. "TSettings.SaveSettings"
@@ -49,6 +52,11 @@ public:
     bool AddToLog(std::string_view where, std::string_view what);
 
     [[nodiscard]] const std::vector<LogEntry>& Entries() const { return entries_; }
+
+    // AddToLog of this log, for the parts that report to it; valid while the log lives.
+    [[nodiscard]] LogFunction Sink() {
+        return [this](std::string_view where, std::string_view what) { AddToLog(where, what); };
+    }
 
 private:
     std::filesystem::path filePath_;

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <exception>
 
-#include "plugin/core/log/plugin_log.h"
 #include "plugin/core/tags/lyrics3_tag.h"
 #include "shared/text/text_codec.h"
 
@@ -129,16 +128,22 @@ std::string DecodeEightBitTagText(std::string_view bytes) {
     return text::Windows1252ToUtf8(bytes);
 }
 
+void TMp3Tag::Log(std::string_view where, std::string_view what) const {
+    if (log_) {
+        log_(where, what);
+    }
+}
+
 std::string TMp3Tag::ReadId3v2Lyrics(const std::filesystem::path& songFile) {
     try {
         SongFileBytes probe(songFile);  // TagLib does not say why a file would not open
         if (probe.OpenError() != 0) {
-            log_.AddToLog(kId3v2LyricsLogTitle, CannotOpen(songFile, probe.OpenError()));
+            Log(kId3v2LyricsLogTitle, CannotOpen(songFile, probe.OpenError()));
             return {};
         }
         TagLib::MPEG::File file(songFile.c_str(), false);
         if (!file.isOpen()) {
-            log_.AddToLog(kId3v2LyricsLogTitle, CannotOpen(songFile, EIO));
+            Log(kId3v2LyricsLogTitle, CannotOpen(songFile, EIO));
             return {};
         }
         const TagLib::ID3v2::Tag* tag = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr;
@@ -154,15 +159,14 @@ std::string TMp3Tag::ReadId3v2Lyrics(const std::filesystem::path& songFile) {
         const auto* lyrics =
             dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame*>(it->second.front());
         if (lyrics == nullptr) {
-            log_.AddToLog(kId3v2LyricsLogTitle,
-                          "Unreadable lyrics frame in \"" + songFile.string() + "\"");
+            Log(kId3v2LyricsLogTitle, "Unreadable lyrics frame in \"" + songFile.string() + "\"");
             return {};
         }
         std::string text = ToUtf8(lyrics->text(), lyrics->textEncoding() == TagLib::String::Latin1);
         CutAtNul(text);
         return text;
     } catch (const std::exception& e) {
-        log_.AddToLog(kId3v2LyricsLogTitle, e.what());
+        Log(kId3v2LyricsLogTitle, e.what());
         return {};
     }
 }
@@ -171,17 +175,17 @@ std::string TMp3Tag::ReadLyrics3Lyrics(const std::filesystem::path& songFile) {
     try {
         const SongFileBytes bytes(songFile);
         if (bytes.OpenError() != 0) {
-            log_.AddToLog(kLyrics3LogTitle, CannotOpen(songFile, bytes.OpenError()));
+            Log(kLyrics3LogTitle, CannotOpen(songFile, bytes.OpenError()));
             return {};
         }
         Lyrics3Result result = ReadLyrics3Tag(bytes);
         if (!result.error.empty()) {
-            log_.AddToLog(kLyrics3LogTitle, result.error);
+            Log(kLyrics3LogTitle, result.error);
             return {};
         }
         return DecodeEightBitTagText(result.lyrics);
     } catch (const std::exception& e) {
-        log_.AddToLog(kLyrics3LogTitle, e.what());
+        Log(kLyrics3LogTitle, e.what());
         return {};
     }
 }

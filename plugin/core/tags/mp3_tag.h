@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include "plugin/core/log/plugin_log.h"
 
 namespace zelvaro {
-
-class TPluginLog;
 
 // The tag fields a song is named by, as UTF-8 text, untrimmed.
 struct SongTitleTags {
@@ -26,7 +28,8 @@ struct SongTitleTags {
 
 class TMp3Tag {
 public:
-    explicit TMp3Tag(TPluginLog& log) : log_(log) {}
+    // `log` receives the readers' error entries.
+    explicit TMp3Tag(LogFunction log) : log_(std::move(log)) {}
 
     // The text of the first unsynchronised lyrics frame (USLT; ULT in ID3v2.2) of the
     // file's ID3v2 tag; empty when there is none. Errors are logged as
@@ -43,7 +46,9 @@ public:
         const std::filesystem::path& songFile) const;
 
 private:
-    TPluginLog& log_;
+    void Log(std::string_view where, std::string_view what) const;
+
+    LogFunction log_;
 };
 
 }  // namespace zelvaro

@@ -54,7 +54,7 @@ protected:
 
     TempDir dir_;
     TPluginLog log_{dir_.Path() / "Zelvaro.log"};
-    TMp3Tag tag_{log_};
+    TMp3Tag tag_{log_.Sink()};
 };
 
 TEST_F(GetSongNameTest, PrefersId3v2ThenId3v1ThenThePlayersTitle) {

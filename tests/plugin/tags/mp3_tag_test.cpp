@@ -21,7 +21,7 @@ protected:
 
     TempDir dir_;
     TPluginLog log_{dir_.Path() / "Zelvaro.log", [] { return std::string("T"); }};
-    TMp3Tag tag_{log_};
+    TMp3Tag tag_{log_.Sink()};
 };
 
 TEST_F(Mp3TagTest, ReadsTheFirstLyricsFrameOfEveryId3v2Version) {
