@@ -59,6 +59,14 @@ TEST_F(FindLyricFilesTest, MatchesWholeNamesWithoutRegardToCase) {
     EXPECT_EQ(Find("Nobody", false), Paths{});
 }
 
+// The song name is searched as GetSongName gave it, the name the agent saves lyrics
+// under; cleaning it again could change it ("Song.mp3" -> "Song").
+TEST_F(FindLyricFilesTest, SearchesTheSongNameAsGiven) {
+    Touch("Song.lrc");
+    Touch("Song.mp3.lrc");
+    EXPECT_EQ(Find("Song.mp3", false), Paths{"Song.mp3.lrc"});
+}
+
 TEST_F(FindLyricFilesTest, LrcWinsOverTxtWhereverItLies) {
     Touch("Song.txt");
     Touch("deep/Song.lrc");
