@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/plugin/test_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zelvaro {
 namespace {
@@ -22,8 +22,8 @@ TPluginLog::TimeTextSource FixedTime(std::string text) {
 }
 
 TEST(PluginLog, WritesEveryEntryInTheLineFormat) {
-    test::TempDir dir;
-    const auto path = TPluginLog::FilePathIn(dir.Path());
+    testing::TempDir dir;
+    const auto path = TPluginLog::FilePathIn(dir.path());
     EXPECT_EQ(path.filename(), "Zelvaro.log");
     TPluginLog log(path, FixedTime("05/04/24 13:45:07"));
     EXPECT_TRUE(log.AddToLog("TSettings.SaveSettings", "Disk full"));
@@ -41,8 +41,8 @@ TEST(PluginLog, WritesEveryEntryInTheLineFormat) {
 }
 
 TEST(PluginLog, ANewRunReplacesTheFileOfTheLastRun) {
-    test::TempDir dir;
-    const auto path = TPluginLog::FilePathIn(dir.Path());
+    testing::TempDir dir;
+    const auto path = TPluginLog::FilePathIn(dir.path());
     {
         TPluginLog first(path, FixedTime("T"));
         first.AddToLog("one", "1");
@@ -54,8 +54,8 @@ TEST(PluginLog, ANewRunReplacesTheFileOfTheLastRun) {
 }
 
 TEST(PluginLog, WritesWindows1252WhenEverythingFitsElseUtf8) {
-    test::TempDir dir;
-    const auto path = TPluginLog::FilePathIn(dir.Path());
+    testing::TempDir dir;
+    const auto path = TPluginLog::FilePathIn(dir.path());
     TPluginLog log(path, FixedTime("T"));
     log.AddToLog("w", "caf\xC3\xA9");
     EXPECT_EQ(ReadBytes(path), "[T]w>caf\xE9\r\n");
@@ -65,15 +65,15 @@ TEST(PluginLog, WritesWindows1252WhenEverythingFitsElseUtf8) {
 }
 
 TEST(PluginLog, AnUnwritableFileKeepsTheEntryForTheNextWrite) {
-    test::TempDir dir;
-    TPluginLog log(dir.Path() / "missing" / "Zelvaro.log", FixedTime("T"));
+    testing::TempDir dir;
+    TPluginLog log(dir.path() / "missing" / "Zelvaro.log", FixedTime("T"));
     EXPECT_FALSE(log.AddToLog("first", "lost?"));
     EXPECT_EQ(log.Entries().size(), 1u);
     // Before the plug-ins directory is known there is no file at all.
     TPluginLog early({}, FixedTime("T"));
     EXPECT_FALSE(early.AddToLog("early", "kept"));
 
-    log.SetFilePath(TPluginLog::FilePathIn(dir.Path()));
+    log.SetFilePath(TPluginLog::FilePathIn(dir.path()));
     EXPECT_TRUE(log.AddToLog("second", "ok"));
     EXPECT_EQ(ReadBytes(log.FilePath()), "[T]first>lost?\r\n[T]second>ok\r\n");
 }

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "tests/plugin/mp3_fixture.h"
-#include "tests/plugin/test_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zelvaro {
 namespace {
@@ -51,8 +51,8 @@ protected:
         }
     }
 
-    test::TempDir dir_;
-    fs::path top_ = dir_.Path() / "lyrics";
+    testing::TempDir dir_;
+    fs::path top_ = dir_.path() / "lyrics";
     TLyricFileIndex index_;
 };
 
@@ -104,11 +104,11 @@ TEST_F(LyricFileIndexTest, StaysEqualToAFreshScanThroughRandomChanges) {
                 what = "move out and back in";
                 if (!entries.empty()) {
                     const fs::path from = pick(entries);
-                    fs::rename(from, dir_.Path() / "outside", ec);
+                    fs::rename(from, dir_.path() / "outside", ec);
                     if (!ec) {
-                        fs::rename(dir_.Path() / "outside", folder / from.filename(), ec);
+                        fs::rename(dir_.path() / "outside", folder / from.filename(), ec);
                         if (ec) {
-                            fs::remove_all(dir_.Path() / "outside", ec);
+                            fs::remove_all(dir_.path() / "outside", ec);
                         }
                     }
                 }
@@ -139,7 +139,7 @@ TEST_F(LyricFileIndexTest, FollowsTheLyricsFolderItselfGoingAndComing) {
     test::WriteFile(top_ / "Song.lrc", "la");
     EXPECT_EQ(index_.Find(top_, "song.lrc", true).size(), 1u);
 
-    fs::rename(top_, dir_.Path() / "old");
+    fs::rename(top_, dir_.path() / "old");
     EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
     fs::create_directories(top_ / "new");
     test::WriteFile(top_ / "new/Song.lrc", "la");
@@ -152,12 +152,12 @@ TEST_F(LyricFileIndexTest, FollowsTheLyricsFolderItselfGoingAndComing) {
     EXPECT_EQ(index_.Find(top_, "song.lrc", true), std::vector<fs::path>{top_ / "SONG.LRC"});
 
     // Another folder (a changed setting) is indexed on its own.
-    const fs::path other = dir_.Path() / "old";
+    const fs::path other = dir_.path() / "old";
     EXPECT_EQ(index_.Find(other, "song.lrc", true), std::vector<fs::path>{other / "Song.lrc"});
 }
 
 TEST_F(LyricFileIndexTest, FollowsALyricsFolderThatIsALink) {
-    const fs::path real = dir_.Path() / "real";
+    const fs::path real = dir_.path() / "real";
     fs::create_directories(real / "sub");
     fs::create_directory_symlink(real, top_);
     EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
@@ -166,7 +166,7 @@ TEST_F(LyricFileIndexTest, FollowsALyricsFolderThatIsALink) {
     test::WriteFile(real / "Song.lrc", "la");
     EXPECT_EQ(index_.Find(top_, "song.lrc", true).size(), 2u);
     // The link turned to another folder.
-    const fs::path other = dir_.Path() / "other";
+    const fs::path other = dir_.path() / "other";
     fs::create_directories(other);
     fs::remove(top_);
     fs::create_directory_symlink(other, top_);

@@ -5,7 +5,7 @@
 
 #include "plugin/core/lookup/lyric_file_index.h"
 #include "tests/plugin/mp3_fixture.h"
-#include "tests/plugin/test_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zelvaro {
 namespace {
@@ -15,28 +15,28 @@ namespace fs = std::filesystem;
 class FindLyricFilesTest : public ::testing::Test {
 protected:
     void Touch(const fs::path& relative) {
-        fs::create_directories((dir_.Path() / relative).parent_path());
-        test::WriteFile(dir_.Path() / relative, "[00:01.00]la");
+        fs::create_directories((dir_.path() / relative).parent_path());
+        test::WriteFile(dir_.path() / relative, "[00:01.00]la");
     }
 
     // The search through the index and a fresh scan must agree; returns the paths
     // relative to the lyrics folder.
     std::vector<std::string> Find(std::string_view songName, bool subfolders) {
-        const auto found = FindLyricFiles(index_, dir_.Path(), songName, subfolders);
+        const auto found = FindLyricFiles(index_, dir_.path(), songName, subfolders);
         std::vector<fs::path> scanned =
-            ScanForFiles(dir_.Path(), std::string(songName) + ".lrc", subfolders);
+            ScanForFiles(dir_.path(), std::string(songName) + ".lrc", subfolders);
         if (scanned.empty()) {
-            scanned = ScanForFiles(dir_.Path(), std::string(songName) + ".txt", subfolders);
+            scanned = ScanForFiles(dir_.path(), std::string(songName) + ".txt", subfolders);
         }
         EXPECT_EQ(found, scanned);
         std::vector<std::string> relative;
         for (const fs::path& p : found) {
-            relative.push_back(p.lexically_relative(dir_.Path()).string());
+            relative.push_back(p.lexically_relative(dir_.path()).string());
         }
         return relative;
     }
 
-    test::TempDir dir_;
+    testing::TempDir dir_;
     TLyricFileIndex index_;
 };
 
@@ -102,9 +102,9 @@ TEST_F(FindLyricFilesTest, MatchesSemicolonsAndWildcardsLiterally) {
 
 TEST_F(FindLyricFilesTest, SymbolicLinksAreFilesAndAreNotFollowed) {
     Touch("real/Song.lrc");
-    fs::create_directory_symlink(dir_.Path() / "real", dir_.Path() / "link");
-    fs::create_symlink(dir_.Path() / "real/Song.lrc", dir_.Path() / "Linked.lrc");
-    fs::create_directory_symlink(dir_.Path(), dir_.Path() / "real/loop");  // no endless walk
+    fs::create_directory_symlink(dir_.path() / "real", dir_.path() / "link");
+    fs::create_symlink(dir_.path() / "real/Song.lrc", dir_.path() / "Linked.lrc");
+    fs::create_directory_symlink(dir_.path(), dir_.path() / "real/loop");  // no endless walk
     EXPECT_EQ(Find("Song", true), Paths{"real/Song.lrc"});
     EXPECT_EQ(Find("Linked", true), Paths{"Linked.lrc"});
 }
@@ -112,20 +112,20 @@ TEST_F(FindLyricFilesTest, SymbolicLinksAreFilesAndAreNotFollowed) {
 TEST_F(FindLyricFilesTest, AFolderThatIsMissingOrUnreadableGivesNothing) {
     Touch("Song.lrc");
     EXPECT_EQ(Find("Song", true), Paths{"Song.lrc"});
-    EXPECT_TRUE(FindLyricFiles(index_, dir_.Path() / "missing", "Song", true).empty());
-    EXPECT_TRUE(FindLyricFiles(index_, dir_.Path() / "Song.lrc", "Song", true).empty());
+    EXPECT_TRUE(FindLyricFiles(index_, dir_.path() / "missing", "Song", true).empty());
+    EXPECT_TRUE(FindLyricFiles(index_, dir_.path() / "Song.lrc", "Song", true).empty());
     EXPECT_EQ(Find("Song", true), Paths{"Song.lrc"});
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not bind the super-user";
     }
     Touch("locked/Song.lrc");
-    fs::permissions(dir_.Path() / "locked", fs::perms::none);
+    fs::permissions(dir_.path() / "locked", fs::perms::none);
     EXPECT_EQ(Find("Song", true), Paths{"Song.lrc"});
-    fs::permissions(dir_.Path() / "locked", fs::perms::owner_all);
+    fs::permissions(dir_.path() / "locked", fs::perms::owner_all);
     EXPECT_EQ(Find("Song", true), (Paths{"Song.lrc", "locked/Song.lrc"}));
-    fs::permissions(dir_.Path(), fs::perms::none);
+    fs::permissions(dir_.path(), fs::perms::none);
     EXPECT_EQ(Find("Song", true), Paths{});
-    fs::permissions(dir_.Path(), fs::perms::owner_all);
+    fs::permissions(dir_.path(), fs::perms::owner_all);
     EXPECT_EQ(Find("Song", true), (Paths{"Song.lrc", "locked/Song.lrc"}));
 }
 

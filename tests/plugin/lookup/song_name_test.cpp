@@ -5,7 +5,7 @@
 #include "plugin/core/log/plugin_log.h"
 #include "plugin/core/tags/mp3_tag.h"
 #include "tests/plugin/mp3_fixture.h"
-#include "tests/plugin/test_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zelvaro {
 namespace {
@@ -47,13 +47,13 @@ class GetSongNameTest : public ::testing::Test {
 protected:
     std::string NameOf(const std::string& bytes, std::string_view playerTitle,
                        bool brackets = false) {
-        const auto path = dir_.Path() / "song.mp3";
+        const auto path = dir_.path() / "song.mp3";
         WriteFile(path, bytes);
         return GetSongName(tag_, path, playerTitle, brackets);
     }
 
-    TempDir dir_;
-    TPluginLog log_{dir_.Path() / "Zelvaro.log"};
+    testing::TempDir dir_;
+    TPluginLog log_{dir_.path() / "Zelvaro.log"};
     TMp3Tag tag_{log_.Sink()};
 };
 
@@ -109,7 +109,7 @@ TEST_F(GetSongNameTest, ASongThatIsNoFileIsNamedByThePlayersTitle) {
     EXPECT_EQ(GetSongName(tag_, "http://radio.example/stream", " Live_Radio (24/7) ", true),
               "Live Radio");
     EXPECT_EQ(GetSongName(tag_, "", "Artist - Title", false), "Artist - Title");
-    EXPECT_EQ(GetSongName(tag_, dir_.Path(), "A folder", false), "A folder");
+    EXPECT_EQ(GetSongName(tag_, dir_.path(), "A folder", false), "A folder");
     EXPECT_TRUE(log_.Entries().empty());
 }
 

@@ -4,7 +4,7 @@
 
 #include "plugin/core/log/plugin_log.h"
 #include "tests/plugin/mp3_fixture.h"
-#include "tests/plugin/test_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zelvaro {
 namespace {
@@ -14,13 +14,13 @@ using namespace test;
 class Mp3TagTest : public ::testing::Test {
 protected:
     std::filesystem::path Song(const std::string& bytes, const std::string& name = "song.mp3") {
-        const auto path = dir_.Path() / name;
+        const auto path = dir_.path() / name;
         WriteFile(path, bytes);
         return path;
     }
 
-    TempDir dir_;
-    TPluginLog log_{dir_.Path() / "Zelvaro.log", [] { return std::string("T"); }};
+    testing::TempDir dir_;
+    TPluginLog log_{dir_.path() / "Zelvaro.log", [] { return std::string("T"); }};
     TMp3Tag tag_{log_.Sink()};
 };
 
@@ -74,12 +74,12 @@ TEST_F(Mp3TagTest, ReadsLyrics3LyricsAsText) {
 }
 
 TEST_F(Mp3TagTest, LogsErrorsUnderTheReadersTitles) {
-    const auto missing = dir_.Path() / "gone.mp3";
+    const auto missing = dir_.path() / "gone.mp3";
     EXPECT_EQ(tag_.ReadId3v2Lyrics(missing), "");
     EXPECT_EQ(tag_.ReadLyrics3Lyrics(missing), "");
     const std::string badSize = Lyrics3v2({{"IND", "10"}, {"LYR", "la"}}, "00002x");
     EXPECT_EQ(tag_.ReadLyrics3Lyrics(Song(MpegFrames() + badSize + Id3v1Tag())), "");
-    EXPECT_EQ(tag_.ReadLyrics3Lyrics(dir_.Path()), "");  // a folder is no song file
+    EXPECT_EQ(tag_.ReadLyrics3Lyrics(dir_.path()), "");  // a folder is no song file
 
     ASSERT_EQ(log_.Entries().size(), 4u);
     EXPECT_EQ(log_.Entries()[0].where, "TMp3Tag.Id3v2Lyrics Error");
@@ -131,7 +131,7 @@ TEST_F(Mp3TagTest, ReadsTitleAndLeadArtistFields) {
         EXPECT_EQ(tags->id3v1Title, c.expected.id3v1Title);
         EXPECT_EQ(tags->id3v1Artist, c.expected.id3v1Artist);
     }
-    EXPECT_FALSE(tag_.ReadSongTitleTags(dir_.Path() / "gone.mp3").has_value());
+    EXPECT_FALSE(tag_.ReadSongTitleTags(dir_.path() / "gone.mp3").has_value());
     EXPECT_TRUE(log_.Entries().empty());
 }
 
