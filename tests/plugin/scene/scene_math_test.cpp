@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "plugin/core/scene/camera_projection.h"
+#include "plugin/core/scene/font_size.h"
 #include "plugin/core/scene/hud_layout.h"
 #include "plugin/core/scene/mesh_builder.h"
 #include "plugin/core/scene/pick_bounds.h"
@@ -220,6 +221,25 @@ TEST(MeshBuilder, CubeAndArrowCoverTheirStatedSizes) {
     const Mesh arrow = BuildArrowLine({2, 0.1f, 0.1f, 0.5f, 0.3f, 8, 2});
     EXPECT_EQ(arrow.VertexCount(), (8 * 3 + 8 * 2 * 6) + (8 * 3 + 8 * 6));
     EXPECT_NEAR(arrow.bounds.max.x, 0.3f, 1e-5);
+}
+
+}  // namespace
+}  // namespace zelvaro::scene
+
+namespace zelvaro::scene {
+namespace {
+
+TEST(FontSize, PointsAndPixelsAtNinetySixDotsPerInch) {
+    struct Case {
+        int points, pixels;
+    };
+    for (const Case c : {Case{19, 25}, Case{20, 27}, Case{14, 19}, Case{30, 40}, Case{8, 11},
+                         Case{0, 0}, Case{-19, -25}}) {
+        EXPECT_EQ(PointsToPixels(c.points), c.pixels) << c.points;
+    }
+    EXPECT_EQ(PixelsToPoints(25), 19);
+    EXPECT_EQ(PixelsToPoints(11), 8);
+    EXPECT_EQ(PixelsToPoints(27), 20);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#include "plugin/scene/hud_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plugin/scene/scene_renderer.h"
+
+namespace zelvaro::scene {
+
+void HudText::SetText(const QString& text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    measured_ = false;
+    NotifyChange();
+}
+
+void HudText::SetFont(std::shared_ptr<BitmapFont> font) {
+    if (font == font_) {
+        return;
+    }
+    font_ = std::move(font);
+    measured_ = false;
+    NotifyChange();
+}
+
+void HudText::SetAlignment(HudAlignment alignment) {
+    if (alignment == alignment_) {
+        return;
+    }
+    alignment_ = alignment;
+    NotifyChange();
+}
+
+void HudText::SetLayout(HudLayout layout) {
+    if (layout == layout_) {
+        return;
+    }
+    layout_ = layout;
+    NotifyChange();
+}
+
+void HudText::SetModulateColor(Color color) {
+    if (color == color_) {
+        return;
+    }
+    color_ = color;
+    NotifyChange();
+}
+
+void HudText::Measure() const {
+    const std::uint64_t revision = font_ ? font_->Revision() : 0;
+    if (measured_ && revision == measuredRevision_) {
+        return;
+    }
+    lines_ = BitmapFont::DrawnLines(text_);
+    size_ = QSize(0, 0);
+    if (font_ && !lines_.isEmpty()) {
+        double width = 0;
+        for (const QString& l : lines_) {
+            width = std::max(width, font_->LineWidth(l));
+        }
+        size_ = QSize(static_cast<int>(std::ceil(width)),
+                      static_cast<int>(lines_.size()) * font_->LineHeight());
+    }
+    measured_ = true;
+    measuredRevision_ = revision;
+}
+
+const QStringList& HudText::Lines() const {
+    Measure();
+    return lines_;
+}
+
+QSize HudText::TextSize() const {
+    Measure();
+    return size_;
+}
+
+PixelRect HudText::DrawnRect() const {
+    const QSize s = TextSize();
+    const Vec3 p = Position();
+    return HudTextRect(p.x, p.y, s.width(), s.height(), alignment_, layout_);
+}
+
+void HudText::Draw(SceneRenderer& renderer) const {
+    renderer.DrawHudText(*this);
+}
+
+}  // namespace zelvaro::scene

@@ -1,0 +1,72 @@
+#pragma once
+// The widget that shows a scene: it draws the scene of its current camera whenever that
+// scene reports a change (and whenever Qt asks), counts frames for a frame rate, and
+// answers which object lies under a pixel and where a pixel lies in the scene.
+// Pixel coordinates are the widget's: x to the right, y downward from the top left.
+
+#include <QOpenGLWidget>
+#include <cstdint>
+#include <optional>
+
+#include "plugin/core/scene/color.h"
+#include "plugin/scene/camera.h"
+#include "plugin/scene/scene.h"
+#include "plugin/scene/scene_renderer.h"
+
+namespace zelvaro::scene {
+
+class SceneViewer : public QOpenGLWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SceneViewer)
+
+public:
+    explicit SceneViewer(QWidget* parent = nullptr);
+    ~SceneViewer() override;
+
+    // Vertical sync (on by default); takes effect only before the widget is first shown.
+    void SetVSync(bool on);
+
+    // The camera decides the scene shown; null shows only the background.
+    void SetCamera(Camera* camera);
+    [[nodiscard]] Camera* GetCamera() const { return camera_.Get(); }
+    [[nodiscard]] Color BackgroundColor() const { return background_; }
+    void SetBackgroundColor(Color color);
+
+    [[nodiscard]] Viewport ViewSize() const { return {width(), height()}; }
+
+    // The topmost object drawn at the pixel, or null.
+    [[nodiscard]] SceneObject* PickAt(double x, double y) const;
+    // The scene point under a pixel on the camera's near plane (for an orthogonal camera
+    // every depth gives the same x and y).
+    [[nodiscard]] std::optional<Vec3> ScreenToWorld(double x, double y) const;
+    // The scene point under a pixel on the plane z = `z`; nothing when the line of sight
+    // runs parallel to it.
+    [[nodiscard]] std::optional<Vec3> ScreenToWorldAtZ(double x, double y, float z) const;
+    [[nodiscard]] std::optional<WindowPoint> WorldToScreen(Vec3 point) const;
+
+    // Frames drawn per second since the last reset (0 before any time has passed).
+    [[nodiscard]] double FramesPerSecond() const;
+    [[nodiscard]] std::uint64_t FramesSinceReset() const { return frames_; }
+    void ResetFrameCounter();
+
+    // Draws one frame into the bound framebuffer now; the widget's context must be current
+    // (for benchmarks and tests; normal drawing goes through update()).
+    void RenderFrame();
+    [[nodiscard]] std::size_t CachedTextCount() const { return renderer_.CachedTextCount(); }
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    void ReleaseGl();
+
+    SceneRenderer renderer_;
+    ObjectRef<Camera> camera_;
+    Scene::Subscription subscription_;
+    Color background_{0, 0, 0, 1};
+    std::uint32_t counterStart_ = 0;
+    std::uint64_t frames_ = 0;
+};
+
+}  // namespace zelvaro::scene
