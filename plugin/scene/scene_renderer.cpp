@@ -184,8 +184,9 @@ void SceneRenderer::DrawHudText(const HudText& text) {
     }
     const PixelRect rect = text.DrawnRect();
     if (rect.IsEmpty() || rect.Right() + TextTextureCache::kPad < 0 ||
-        rect.left - TextTextureCache::kPad > viewport_.width || rect.Bottom() < 0 ||
-        rect.top > viewport_.height) {
+        rect.left - TextTextureCache::kPad > viewport_.width ||
+        rect.Bottom() + TextTextureCache::kPad < 0 ||
+        rect.top - TextTextureCache::kPad > viewport_.height) {
         return;  // wholly outside the viewer: not even worth a texture
     }
     PrepareHud();
@@ -196,7 +197,7 @@ void SceneRenderer::DrawHudText(const HudText& text) {
     glColor4f(Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a));
     glBindTexture(GL_TEXTURE_2D, e->texture);
     const auto x0 = static_cast<float>(rect.left - TextTextureCache::kPad);
-    const auto y0 = static_cast<float>(rect.top);
+    const auto y0 = static_cast<float>(rect.top - TextTextureCache::kPad);
     const auto x1 = x0 + static_cast<float>(e->width);
     const auto y1 = y0 + static_cast<float>(e->height);
     glBegin(GL_QUADS);

@@ -48,7 +48,7 @@ TextTextureCache::Entry TextTextureCache::Create(const HudText& text) const {
         limit = std::min(limit, static_cast<int>(glLimit));
     }
     const int width = std::min(block.width() + 2 * kPad, limit);
-    const int height = std::min(block.height(), limit);
+    const int height = std::min(block.height() + 2 * kPad, limit);
 
     // White glyphs in the alpha channel; the modulate colour tints them when drawn.
     QImage image(width, height, QImage::Format_Alpha8);
@@ -66,8 +66,9 @@ TextTextureCache::Entry TextTextureCache::Create(const HudText& text) const {
             } else if (text.Alignment() == HudAlignment::Right) {
                 x += block.width() - lineWidth;
             }
-            const double baseline = static_cast<double>(i) * font.LineHeight() + font.Ascent();
-            if (baseline - font.Ascent() >= height) {
+            const double baseline =
+                kPad + static_cast<double>(i) * font.LineHeight() + font.Ascent();
+            if (baseline - font.Ascent() - kPad >= height) {
                 break;
             }
             painter.drawText(QPointF(std::round(x), baseline), lines[i]);

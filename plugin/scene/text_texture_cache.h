@@ -19,12 +19,13 @@ class TextTextureCache {
 public:
     // Frames an entry may go unused before it is freed.
     static constexpr std::uint64_t kUnusedFrames = 300;
-    // Pixels of room left and right of the text for glyphs that overhang their advance.
+    // Pixels of room around the text for glyphs that overhang their advance or the
+    // font's ascent and descent (underscores, accents).
     static constexpr int kPad = 2;
 
     struct Entry {
         unsigned texture = 0;
-        int width = 0;  // texture size in pixels; the text starts kPad from the left
+        int width = 0;  // texture size in pixels; the text starts kPad from the left and top
         int height = 0;
         std::uint64_t lastUsedFrame = 0;
     };
