@@ -159,12 +159,31 @@ bool SceneObject::ShownInScene() const {
     return true;
 }
 
-void SceneObject::RunProgress(double deltaTime, double newTime) {
-    if (onProgress_ && !removed_) {
-        // A copy, so a handler that replaces itself does not destroy the running one.
-        const ProgressHandler handler = onProgress_;
-        handler(*this, deltaTime, newTime);
+void SceneObject::SetOnProgress(ProgressHandler handler) {
+    if (inProgress_) {
+        // Replacing the running handler would destroy it while it runs.
+        pendingProgress_ = std::move(handler);
+        return;
     }
+    onProgress_ = std::move(handler);
+}
+
+void SceneObject::RunProgress(double deltaTime, double newTime) {
+    if (!onProgress_ || removed_ || inProgress_) {
+        return;
+    }
+    inProgress_ = true;
+    struct Finish {
+        SceneObject& self;
+        ~Finish() {
+            self.inProgress_ = false;
+            if (self.pendingProgress_) {
+                self.onProgress_ = std::move(*self.pendingProgress_);
+                self.pendingProgress_.reset();
+            }
+        }
+    } finish{*this};
+    onProgress_(*this, deltaTime, newTime);
 }
 
 void SceneObject::NotifyChange() {

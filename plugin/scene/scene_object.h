@@ -103,7 +103,8 @@ public:
     [[nodiscard]] float TagFloat() const { return tagFloat_; }
     void SetTagFloat(float tag) { tagFloat_ = tag; }
 
-    void SetOnProgress(ProgressHandler handler) { onProgress_ = std::move(handler); }
+    // A handler may replace or clear itself; the change applies when it returns.
+    void SetOnProgress(ProgressHandler handler);
     [[nodiscard]] bool HasProgressHandler() const { return static_cast<bool>(onProgress_); }
     void RunProgress(double deltaTime, double newTime);
 
@@ -148,6 +149,8 @@ private:
     int tag_ = 0;
     float tagFloat_ = 0;
     ProgressHandler onProgress_;
+    bool inProgress_ = false;
+    std::optional<ProgressHandler> pendingProgress_;  // set while the handler runs
 };
 
 // A non-owning reference that reads as null once the object is removed from its tree

@@ -204,6 +204,23 @@ TEST(Cadencer, StepInsideAStepIsSkippedAndRemovedObjectsStaySafe) {
     EXPECT_TRUE(cadencer.Progress()) << "not stuck after the nested call";
 }
 
+TEST(Cadencer, HandlerMayReplaceItselfWhileRunning) {
+    Scene scene;
+    Cadencer cadencer(&scene);
+    auto* o = scene.Root().AddNewChild<Torus>();
+    std::string big(100, 'x');  // a capture too large for std::function's inline buffer
+    int runs = 0;
+    o->SetOnProgress([&, big](SceneObject& self, double, double) {
+        ++runs;
+        self.SetOnProgress(nullptr);
+        EXPECT_EQ(big.size(), 100u) << "still alive after the replacement";
+    });
+    cadencer.ProgressBy(0.01);
+    cadencer.ProgressBy(0.01);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(o->HasProgressHandler());
+}
+
 TEST(BitmapFont, MissingFamiliesFallBackByKind) {
     const QStringList installed = QFontDatabase::families();
     ASSERT_TRUE(installed.contains("DejaVu Sans Mono")) << "fonts-dejavu-core";
