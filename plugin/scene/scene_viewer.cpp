@@ -14,6 +14,7 @@ SceneViewer::SceneViewer(QWidget* parent) : QOpenGLWidget(parent) {
     f.setDepthBufferSize(24);
     f.setSwapInterval(1);
     setFormat(f);
+    setMouseTracking(true);
     counterStart_ = GetTickCount();
 }
 
@@ -125,6 +126,31 @@ void SceneViewer::paintGL() {
     if (Camera* camera = camera_.Get(); camera && camera->OwnerScene()) {
         camera->OwnerScene()->ClearChanged();
     }
+}
+
+void SceneViewer::mouseMoveEvent(QMouseEvent* event) {
+    QOpenGLWidget::mouseMoveEvent(event);
+    emit MouseMoved(event);
+}
+
+void SceneViewer::mousePressEvent(QMouseEvent* event) {
+    QOpenGLWidget::mousePressEvent(event);
+    emit MousePressed(event);
+}
+
+void SceneViewer::mouseReleaseEvent(QMouseEvent* event) {
+    QOpenGLWidget::mouseReleaseEvent(event);
+    emit MouseReleased(event);
+}
+
+void SceneViewer::mouseDoubleClickEvent(QMouseEvent* event) {
+    QOpenGLWidget::mouseDoubleClickEvent(event);
+    emit MouseDoubleClicked(event);
+}
+
+void SceneViewer::wheelEvent(QWheelEvent* event) {
+    event->ignore();  // unless a handler takes it, the window sees it too
+    emit WheelTurned(event);
 }
 
 void SceneViewer::ReleaseGl() {

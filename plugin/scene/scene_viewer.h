@@ -4,7 +4,9 @@
 // answers which object lies under a pixel and where a pixel lies in the scene.
 // Pixel coordinates are the widget's: x to the right, y downward from the top left.
 
+#include <QMouseEvent>
 #include <QOpenGLWidget>
+#include <QWheelEvent>
 #include <cstdint>
 #include <optional>
 
@@ -54,9 +56,24 @@ public:
     void RenderFrame();
     [[nodiscard]] std::size_t CachedTextCount() const { return renderer_.CachedTextCount(); }
 
+signals:
+    // The mouse over the view, for the window to route (moves arrive without a button
+    // held too). The events then take their normal course: a handler may accept or
+    // ignore them, and wheel events the viewer leaves unhandled go on to the window.
+    void MouseMoved(QMouseEvent* event);
+    void MousePressed(QMouseEvent* event);
+    void MouseReleased(QMouseEvent* event);
+    void MouseDoubleClicked(QMouseEvent* event);
+    void WheelTurned(QWheelEvent* event);
+
 protected:
     void initializeGL() override;
     void paintGL() override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void ReleaseGl();

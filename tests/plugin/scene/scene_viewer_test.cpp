@@ -303,5 +303,24 @@ TEST_F(ViewerTest, CountsFramesAndKeepsTheTextCacheBounded) {
               0);
 }
 
+TEST_F(ViewerTest, ReportsMouseEventsForTheWindowToRoute) {
+    std::vector<QPoint> moves, presses, doubles;
+    QObject::connect(viewer.get(), &SceneViewer::MouseMoved,
+                     [&](QMouseEvent* e) { moves.push_back(e->position().toPoint()); });
+    QObject::connect(viewer.get(), &SceneViewer::MousePressed,
+                     [&](QMouseEvent* e) { presses.push_back(e->position().toPoint()); });
+    QObject::connect(viewer.get(), &SceneViewer::MouseDoubleClicked,
+                     [&](QMouseEvent* e) { doubles.push_back(e->position().toPoint()); });
+    QTest::mouseMove(viewer.get(), QPoint(100, 50));  // no button held
+    QTest::mousePress(viewer.get(), Qt::RightButton, {}, QPoint(45, 310));
+    QTest::mouseDClick(viewer.get(), Qt::LeftButton, {}, QPoint(300, 20));
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(), QPoint(100, 50));
+    ASSERT_FALSE(presses.empty());  // a double click brings its own presses
+    EXPECT_EQ(presses[0], QPoint(45, 310));
+    ASSERT_EQ(doubles.size(), 1u);
+    EXPECT_EQ(doubles[0], QPoint(300, 20));
+}
+
 }  // namespace
 }  // namespace zelvaro::scene
