@@ -196,19 +196,25 @@ void SceneRenderer::DrawHudText(const HudText& text) {
     }
     glColor4f(Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a));
     glBindTexture(GL_TEXTURE_2D, e->texture);
-    const auto x0 = static_cast<float>(rect.left - TextTextureCache::kPad);
-    const auto y0 = static_cast<float>(rect.top - TextTextureCache::kPad);
-    const auto x1 = x0 + static_cast<float>(e->width);
-    const auto y1 = y0 + static_cast<float>(e->height);
+    const float x0 = static_cast<float>(rect.left - TextTextureCache::kPad);
+    const float y0 = static_cast<float>(rect.top - TextTextureCache::kPad);
+    const float sx = 1.0f / static_cast<float>(e->width);
+    const float sy = 1.0f / static_cast<float>(e->height);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(x0, y0);
-    glTexCoord2f(1, 0);
-    glVertex2f(x1, y0);
-    glTexCoord2f(1, 1);
-    glVertex2f(x1, y1);
-    glTexCoord2f(0, 1);
-    glVertex2f(x0, y1);
+    for (const auto& ink : e->ink) {
+        const auto l = static_cast<float>(ink.left);
+        const auto t = static_cast<float>(ink.top);
+        const auto r = static_cast<float>(ink.right);
+        const auto b = static_cast<float>(ink.bottom);
+        glTexCoord2f(l * sx, t * sy);
+        glVertex2f(x0 + l, y0 + t);
+        glTexCoord2f(r * sx, t * sy);
+        glVertex2f(x0 + r, y0 + t);
+        glTexCoord2f(r * sx, b * sy);
+        glVertex2f(x0 + r, y0 + b);
+        glTexCoord2f(l * sx, b * sy);
+        glVertex2f(x0 + l, y0 + b);
+    }
     glEnd();
 }
 

@@ -93,6 +93,8 @@ TextTextureCache::Entry TextTextureCache::Create(const HudText& text) const {
     e.texture = id;
     e.width = width;
     e.height = height;
+    e.ink = FindInkSpans(image.constBits(), width, height,
+                         static_cast<std::size_t>(image.bytesPerLine()));
     return e;
 }
 

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "plugin/core/scene/hud_layout.h"
+#include "plugin/core/scene/ink_spans.h"
 
 namespace zelvaro::scene {
 
@@ -28,6 +30,7 @@ public:
         int width = 0;  // texture size in pixels; the text starts kPad from the left and top
         int height = 0;
         std::uint64_t lastUsedFrame = 0;
+        std::vector<InkSpan> ink;  // the parts worth drawing (texture pixels)
     };
 
     TextTextureCache() = default;

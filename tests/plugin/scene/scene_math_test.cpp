@@ -6,6 +6,7 @@
 #include "plugin/core/scene/camera_projection.h"
 #include "plugin/core/scene/font_size.h"
 #include "plugin/core/scene/hud_layout.h"
+#include "plugin/core/scene/ink_spans.h"
 #include "plugin/core/scene/mesh_builder.h"
 #include "plugin/core/scene/pick_bounds.h"
 #include "plugin/core/scene/scene_math.h"
@@ -240,6 +241,45 @@ TEST(FontSize, PointsAndPixelsAtNinetySixDotsPerInch) {
     EXPECT_EQ(PixelsToPoints(25), 19);
     EXPECT_EQ(PixelsToPoints(11), 8);
     EXPECT_EQ(PixelsToPoints(27), 20);
+}
+
+}  // namespace
+}  // namespace zelvaro::scene
+
+namespace zelvaro::scene {
+namespace {
+
+TEST(InkSpans, CoverEveryInkedPixelOnceAndLittleElse) {
+    // Two glyph-like blobs 1 column apart (merged), one 4 columns further (separate), in
+    // rows padded to a stride of 12.
+    const int w = 10, h = 5;
+    const std::size_t stride = 12;
+    std::vector<std::uint8_t> a(stride * h, 0);
+    auto ink = [&](int x, int y) { a[y * stride + x] = 200; };
+    ink(0, 1);
+    ink(0, 2);
+    ink(2, 3);
+    ink(7, 0);
+    ink(8, 4);
+    a[10] = a[11] = 255;  // padding beyond the width is not image
+    const auto spans = FindInkSpans(a.data(), w, h, stride);
+    EXPECT_EQ(spans, (std::vector<InkSpan>{{0, 1, 3, 4}, {7, 0, 9, 5}}));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (a[y * stride + x] == 0) {
+                continue;
+            }
+            int covering = 0;
+            for (const auto& s : spans) {
+                covering += x >= s.left && x < s.right && y >= s.top && y < s.bottom;
+            }
+            EXPECT_EQ(covering, 1) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(FindInkSpans(a.data(), 0, h, stride).empty());
+    std::vector<std::uint8_t> blank(stride * h, 0);
+    EXPECT_TRUE(FindInkSpans(blank.data(), w, h, stride).empty());
+    EXPECT_TRUE(FindInkSpans(nullptr, w, h, stride).empty());
 }
 
 }  // namespace
