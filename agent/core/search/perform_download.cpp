@@ -1,0 +1,320 @@
+#include "agent/core/search/perform_download.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "agent/core/pagetext/page_text.h"
+#include "agent/core/pagetext/replace_every.h"
+#include "agent/core/search/agent_filters.h"
+#include "agent/core/search/agent_strings.h"
+#include "agent/core/search/search_names.h"
+#include "shared/regex/regex.h"
+
+namespace zelvaro {
+namespace {
+
+constexpr std::string_view kSiteTerm = "site%3A";
+constexpr std::string_view kOrSite = "+OR+site%3A";
+constexpr std::string_view kQueryEnd = "&num=20&btnG=Search";
+// Artist and title together have fewer words than this on the usual query; the next
+// query starts this many filters on, less one per word.
+constexpr std::size_t kQueryWordBudget = 11;
+
+void ReplaceFirst(std::string& s, std::string_view what, std::string_view with) {
+    if (const std::size_t at = s.find(what); at != std::string::npos) {
+        s.replace(at, what.size(), with);
+    }
+}
+
+bool Contains(std::string_view s, std::string_view part) {
+    return s.find(part) != std::string_view::npos;
+}
+
+// Whether `url` names the fixed lyrics site in the form that keeps it out of queries.
+bool IsFixedSiteWithWww(std::string_view url, const TWebSettings& settings) {
+    return !settings.LyricsSiteHost.empty() && Contains(url, "www." + settings.LyricsSiteHost);
+}
+
+}  // namespace
+
+std::string BuildSearchAddress(const TFilterList& filters, std::size_t start,
+                               std::string_view searchName, const TWebSettings& settings) {
+    std::string terms(kSiteTerm);
+    for (std::size_t i = start; i + 1 < filters.size(); ++i) {
+        const TFilter& f = filters[i];
+        if (f.Enabled && !IsFixedSiteWithWww(f.Url, settings)) {
+            terms += f.Url;
+            terms += kOrSite;
+        }
+    }
+    if (!filters.empty()) {
+        const TFilter& last = filters.back();
+        if (last.Enabled && !IsFixedSiteWithWww(last.Url, settings)) {
+            terms += last.Url;
+        } else if (terms.ends_with(kOrSite)) {
+            terms.resize(terms.size() - kOrSite.size());
+        }
+    }
+    terms += kQueryEnd;
+
+    std::string name(searchName);
+    ReplaceFirst(name, " - ", "%22+%22");
+    ReplaceFirst(name, " ", "+");
+
+    return EncodeHighBytes("http://" + settings.SearchEngineHost +
+                           "/search?hl=en&lr=&ie=ASCII&q=%22" + name + "%22+" + terms);
+}
+
+TPerformDownload::TPerformDownload(std::filesystem::path agentDirectory, TWebSettings settings,
+                                   PageDownloader& downloader, OneShotTimer& pauseTimer,
+                                   SearchHost& host)
+    : agentDirectory_(std::move(agentDirectory)),
+      settings_(std::move(settings)),
+      downloader_(downloader),
+      pauseTimer_(pauseTimer),
+      host_(host) {
+    downloader_.SetListener(this);
+}
+
+TPerformDownload::~TPerformDownload() {
+    pauseTimer_.Stop();
+    downloader_.SetListener(nullptr);
+}
+
+void TPerformDownload::StartSearch(std::string name) {
+    // Nothing of an earlier search may run on into this one.
+    pauseTimer_.Stop();
+    if (downloader_.Busy()) {
+        downloader_.Cancel();
+    }
+    host_.SetStatusLine("Searching..");
+    filterIndex_ = 0;
+    searchName_ = std::move(name);
+    stage_ = TDownloadStage::dsResultsPage;
+    filters_ = LoadFilters(agentDirectory_);
+    if (filters_.empty()) {
+        ReportNotFound();
+        return;
+    }
+    SearchFrom(0);
+}
+
+void TPerformDownload::SearchFrom(std::size_t start) {
+    queryStart_ = start;
+    if (start >= filters_.size()) {
+        ReportNotFound();
+        return;
+    }
+    const std::string address = BuildSearchAddress(filters_, start, searchName_, settings_);
+    stage_ = TDownloadStage::dsResultsPage;
+    host_.SetStatusLine("Searching..");
+    host_.SendToPlugin(agent::kSearching);
+    Fetch(address);
+}
+
+bool TPerformDownload::FixedSiteIn(std::string_view url) const {
+    return !settings_.LyricsSiteHost.empty() && Contains(url, settings_.LyricsSiteHost);
+}
+
+std::optional<std::string> TPerformDownload::LinkForFilter(std::string_view url) const {
+    if (FixedSiteIn(url)) {
+        return FixedSiteLink(settings_.LyricsSiteHost, searchName_);
+    }
+    return FindResultsLink(pageText_, url);
+}
+
+void TPerformDownload::HandlePage(std::string text) {
+    pageText_ = std::move(text);
+    switch (stage_) {
+        case TDownloadStage::dsResultsPage:
+            if (pageText_ == agent::kErrorConnecting) {
+                host_.SendToPlugin(agent::kErrorConnecting);
+                host_.SearchFinished(SearchOutcome::ErrorConnecting);
+                return;
+            }
+            resultsPage_ = pageText_;
+            host_.SetStatusLine("Google found");
+            // A pause, not a sleep: the window keeps answering meanwhile.
+            pauseTimer_.Start(kResultsPagePauseMs, [this] { ReadResultsPage(); });
+            return;
+        case TDownloadStage::dsLyricPage:
+            LyricPageArrived();
+            return;
+        case TDownloadStage::dsFollowedPage:
+            FollowedPageArrived();
+            return;
+    }
+}
+
+void TPerformDownload::ReadResultsPage() {
+    std::optional<std::string> link;
+    while (filterIndex_ < filters_.size()) {
+        const TFilter& f = filters_[filterIndex_];
+        if (f.Enabled) {
+            link = LinkForFilter(f.Url);
+            if (link) {
+                break;
+            }
+        }
+        ++filterIndex_;
+    }
+    if (!link) {
+        NextQuery();
+        return;
+    }
+    host_.SendToPlugin(*link);
+    host_.SetStatusLine(*link + "....");
+    stage_ = TDownloadStage::dsLyricPage;
+    currentExpression_ = filters_[filterIndex_].RegExpr;
+    Fetch(*link);
+}
+
+void TPerformDownload::LyricPageArrived() {
+    host_.SetStatusLine("Main lyric page done");
+    const TFilter& filter = filters_[filterIndex_];
+    currentExpression_ = filter.RegExpr;
+    const std::string lyrics = ExtractLyrics();
+    if (LooksLikeLyrics(lyrics)) {
+        host_.SetStatusLine("Lyrics Found!");
+        Finish(lyrics);
+        return;
+    }
+    currentExpression_ = filter.RegExprSecondary;
+    std::optional<std::string> link;
+    if (const std::size_t pos = LyricsMatchPos(); pos > 0) {
+        const std::string_view before(pageText_.data(), BytesOfCharacters(pageText_, pos));
+        link = FindLinkBefore(before, fetchedAddress_);
+    }
+    if (link && (Contains(*link, "http://") || Contains(*link, "www."))) {
+        host_.SetStatusLine("Following Link..");
+        host_.SendToPlugin(agent::kFollowingLink);
+        stage_ = TDownloadStage::dsFollowedPage;
+        Fetch(*link);
+        return;
+    }
+    TryNextFilter("Trying next search engine..", agent::kTryingNextSeachEngine);
+}
+
+void TPerformDownload::FollowedPageArrived() {
+    currentExpression_ = filters_[filterIndex_].RegExpr;
+    const std::string lyrics = ExtractLyrics();
+    if (LooksLikeLyrics(lyrics)) {
+        host_.SetStatusLine("Found");
+        Finish(lyrics);
+        return;
+    }
+    TryNextFilter("trying next search engine..", agent::kTryingNextSearchEngine);
+}
+
+void TPerformDownload::TryNextFilter(std::string_view statusLine, std::string_view pluginText) {
+    ++filterIndex_;
+    stage_ = TDownloadStage::dsResultsPage;
+    host_.SetStatusLine(statusLine);
+    host_.SendToPlugin(pluginText);
+    HandlePage(resultsPage_);
+}
+
+void TPerformDownload::NextQuery() {
+    const std::size_t words = SplitQuotedWords(ArtistOf(searchName_)).size() +
+                              SplitQuotedWords(TitleOf(searchName_)).size();
+    // With 11 words or more the plain rule would stand still or step back and query the
+    // same sites for ever; every next query moves on by one filter at least.
+    const std::size_t step = words < kQueryWordBudget ? kQueryWordBudget - words : 1;
+    const std::size_t start = queryStart_ + step;
+    filterIndex_ = start;
+    SearchFrom(start);
+}
+
+std::optional<TPerformDownload::ChosenGroup> TPerformDownload::MatchCurrentExpression() const {
+    std::string expression = currentExpression_;
+    ReplaceEvery(expression, "%Song%", searchName_);
+    ReplaceEvery(expression, "%Artist%", ArtistOf(searchName_));
+    ReplaceEvery(expression, "%Title%", TitleOf(searchName_));
+    const Regex regex(expression);
+    const MatchResult result = regex.Match(pageText_);
+    if (!result.matched()) {
+        return std::nullopt;
+    }
+    const RegexMatch& m = result.match;
+    for (const std::size_t group : {std::size_t{2}, std::size_t{1}}) {
+        if (m.GroupMatched(group) && m.groups[group].length() > 0) {
+            return ChosenGroup{m.groups[group].start, m.groups[group].end};
+        }
+    }
+    return ChosenGroup{m.groups[0].start, m.groups[0].end};
+}
+
+std::string TPerformDownload::ExtractLyrics() const {
+    const auto group = MatchCurrentExpression();
+    if (!group) {
+        return {};
+    }
+    return pageText_.substr(group->start, group->end - group->start);
+}
+
+std::size_t TPerformDownload::LyricsMatchPos() const {
+    const auto group = MatchCurrentExpression();
+    if (!group) {
+        return 0;
+    }
+    return CharacterCount(std::string_view(pageText_).substr(0, group->start)) + 1;
+}
+
+void TPerformDownload::Finish(std::string_view extracted) {
+    const std::string text = CleanLyricText(extracted) + "\r\n-----------\r\nDownloaded from " +
+                             filters_[filterIndex_].Url;
+    host_.LyricsFound(text);
+    host_.SendToPlugin(agent::kDone);
+    host_.SearchFinished(SearchOutcome::Done);
+}
+
+void TPerformDownload::ReportNotFound() {
+    host_.StopAnimation();
+    host_.SetStatusLine("Not Found");
+    host_.SendToPlugin(agent::kNotFound);
+    host_.SearchFinished(SearchOutcome::NotFound);
+}
+
+void TPerformDownload::Fetch(const std::string& address) {
+    fetchedAddress_ = address;
+    downloader_.Start(address);
+}
+
+bool TPerformDownload::OnDownloadProgress(std::string_view address,
+                                          std::optional<std::uint64_t> total,
+                                          std::uint64_t received) {
+    if (host_.NewRequestWaiting()) {
+        return false;
+    }
+    if (Contains(address, settings_.SearchEngineHost)) {
+        host_.SetStatusLine("Searching link..");
+    } else {
+        host_.SetStatusLine("Searching..[" + std::string(address) + "]");
+    }
+    if (total && *total > 0) {
+        // Halves round to even, as the default floating-point rounding does.
+        const int percent = static_cast<int>(
+            std::nearbyint(static_cast<double>(received) / static_cast<double>(*total) * 100.0));
+        host_.SetProgress(percent, "[" + std::to_string(percent) + "%]");
+        host_.SendToPlugin(std::to_string(percent) + "%");
+    } else {
+        const std::string text = std::to_string(received) + "/?";
+        host_.SetProgress(0, text);
+        host_.SendToPlugin(text);
+    }
+    return true;
+}
+
+void TPerformDownload::OnPageArrived(std::string_view body, std::string_view contentType) {
+    host_.SetProgress(0, "[0%]");
+    HandlePage(PageTextFromBody(body, contentType));
+}
+
+void TPerformDownload::OnDownloadFailed(std::string_view /*reason*/) {
+    host_.StopAnimation();
+    host_.SetStatusLine("Error Connecting");
+    host_.SetProgress(0, "[0%]");
+    HandlePage(std::string(agent::kErrorConnecting));
+}
+
+}  // namespace zelvaro

@@ -1,0 +1,122 @@
+#pragma once
+// TPerformDownload, the agent's lyrics search: for "Artist - Title" it asks the search
+// engine for pages of the filter sites, takes the first link to an enabled site from
+// the results page, cuts the lyrics out of that page with the site's expression (or
+// follows one link on to the real lyric page), tries the next site when a page yields
+// nothing and the next query when the results page has no usable link left.
+//
+// A state machine driven by downloads: every step ends by starting one download (or
+// the pause after a results page) and the next step runs when the page has arrived or
+// failed. One search at a time; StartSearch begins afresh whatever was under way.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "agent/core/search/search_ports.h"
+#include "agent/core/search/web_settings.h"
+#include "shared/filters/filter.h"
+
+namespace zelvaro {
+
+enum class TDownloadStage {
+    dsResultsPage = 0,   // the search engine's results page
+    dsLyricPage = 1,     // a page of a filter's site found on the results page
+    dsFollowedPage = 2,  // a page reached by following a link from a lyric page
+};
+
+// The search engine's address for one query: the song name quoted as artist and
+// title, and the enabled sites from `start` on (the fixed lyrics site excepted).
+[[nodiscard]] std::string BuildSearchAddress(const TFilterList& filters, std::size_t start,
+                                             std::string_view searchName,
+                                             const TWebSettings& settings);
+
+class TPerformDownload final : public PageDownloadListener {
+public:
+    // How long the search waits after a results page before reading it.
+    static constexpr int kResultsPagePauseMs = 1000;
+
+    // Filters are read from `agentDirectory` at every search. The search registers
+    // itself as the downloader's listener for its lifetime.
+    TPerformDownload(std::filesystem::path agentDirectory, TWebSettings settings,
+                     PageDownloader& downloader, OneShotTimer& pauseTimer, SearchHost& host);
+    ~TPerformDownload() override;
+    TPerformDownload(const TPerformDownload&) = delete;
+    TPerformDownload& operator=(const TPerformDownload&) = delete;
+
+    void StartSearch(std::string name);
+    // A page's text as the search reads it, or "Error Connecting" for a failed download.
+    void HandlePage(std::string text);
+
+    // The downloader's events.
+    [[nodiscard]] bool OnDownloadProgress(std::string_view address,
+                                          std::optional<std::uint64_t> total,
+                                          std::uint64_t received) override;
+    void OnPageArrived(std::string_view body, std::string_view contentType) override;
+    void OnDownloadFailed(std::string_view reason) override;
+
+    // The address of one filter's page for this song, from the results page in
+    // PageText (the fixed lyrics site's page is built from the name instead).
+    [[nodiscard]] std::optional<std::string> LinkForFilter(std::string_view url) const;
+    // CurrentExpression, placeholders filled in, matched once against PageText: group
+    // 2 if it matched a non-empty text, else group 1 if that did, else the whole match;
+    // empty without a match or with an unusable expression.
+    [[nodiscard]] std::string ExtractLyrics() const;
+    // The 1-based character position in PageText of what ExtractLyrics would give; 0
+    // without a match.
+    [[nodiscard]] std::size_t LyricsMatchPos() const;
+
+    [[nodiscard]] const TFilterList& Filters() const { return filters_; }
+    [[nodiscard]] std::size_t FilterIndex() const { return filterIndex_; }
+    [[nodiscard]] TDownloadStage Stage() const { return stage_; }
+    [[nodiscard]] const std::string& SearchName() const { return searchName_; }
+    [[nodiscard]] const std::string& PageText() const { return pageText_; }
+    [[nodiscard]] std::size_t QueryStart() const { return queryStart_; }
+    [[nodiscard]] const TWebSettings& Settings() const { return settings_; }
+
+    // For tests of the extraction rules.
+    void SetPageTextForTest(std::string text) { pageText_ = std::move(text); }
+    void SetCurrentExpressionForTest(std::string expression) {
+        currentExpression_ = std::move(expression);
+    }
+    void SetSearchNameForTest(std::string name) { searchName_ = std::move(name); }
+
+private:
+    struct ChosenGroup {
+        std::size_t start = 0;  // byte offsets into PageText
+        std::size_t end = 0;
+    };
+    [[nodiscard]] std::optional<ChosenGroup> MatchCurrentExpression() const;
+    [[nodiscard]] bool FixedSiteIn(std::string_view url) const;
+
+    void SearchFrom(std::size_t start);
+    void ReadResultsPage();
+    void LyricPageArrived();
+    void FollowedPageArrived();
+    // Back to the kept results page, from the next filter on.
+    void TryNextFilter(std::string_view statusLine, std::string_view pluginText);
+    void NextQuery();
+    void Finish(std::string_view extracted);
+    void ReportNotFound();
+    void Fetch(const std::string& address);
+
+    std::filesystem::path agentDirectory_;
+    TWebSettings settings_;
+    PageDownloader& downloader_;
+    OneShotTimer& pauseTimer_;
+    SearchHost& host_;
+
+    TFilterList filters_;
+    std::size_t filterIndex_ = 0;
+    TDownloadStage stage_ = TDownloadStage::dsResultsPage;
+    std::string currentExpression_;
+    std::string searchName_;
+    std::string pageText_;
+    std::string resultsPage_;
+    std::size_t queryStart_ = 0;
+    std::string fetchedAddress_;  // the address of the page being fetched
+};
+
+}  // namespace zelvaro

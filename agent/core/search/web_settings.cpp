@@ -1,0 +1,24 @@
+#include "agent/core/search/web_settings.h"
+
+#include "shared/profile/profile_document.h"
+
+namespace zelvaro {
+
+TWebSettings ReadWebSettings(const std::filesystem::path& settingsIni) {
+    profile::ProfileDocument doc;
+    // An unreadable file gives the defaults, like a missing one.
+    (void)doc.Load(settingsIni);
+    TWebSettings settings;
+    const auto read = [&](std::string_view key, std::string& value) {
+        if (std::string found = doc.ReadString("Web", key, ""); !found.empty()) {
+            value = std::move(found);
+        }
+    };
+    read("SearchEngineHost", settings.SearchEngineHost);
+    read("LyricsSiteHost", settings.LyricsSiteHost);
+    read("FiltersUpdateUrl", settings.FiltersUpdateUrl);
+    read("UserAgent", settings.UserAgent);
+    return settings;
+}
+
+}  // namespace zelvaro

@@ -1,0 +1,352 @@
+#include "agent/core/search/perform_download.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "agent/core/search/agent_strings.h"
+#include "tests/agent/search/fake_web.h"
+#include "tests/support/temp_dir.h"
+
+namespace zelvaro {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakePage;
+
+constexpr char kLyricsA[] =
+    "<html><div class=lyrics>First line<br>\nSecond line<br>\nThird line</div></html>";
+
+TWebSettings Hosts(std::string searchEngine, std::string fixedSite = "") {
+    TWebSettings settings;
+    settings.SearchEngineHost = std::move(searchEngine);
+    settings.LyricsSiteHost = std::move(fixedSite);
+    return settings;
+}
+
+TFilter Site(std::string url, std::string expression = "", std::string secondary = "",
+             bool enabled = true) {
+    TFilter f;
+    f.Url = std::move(url);
+    f.RegExpr = std::move(expression);
+    f.RegExprSecondary = std::move(secondary);
+    f.Enabled = enabled;
+    return f;
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    void UseFilters(const TFilterList& list) {
+        ASSERT_EQ(SaveFilterList(list, dir / "UserFilters.ini"), "");
+    }
+    TPerformDownload& Engine() {
+        if (!engine) {
+            engine.emplace(dir.path(), settings, web, timer, host);
+        }
+        return *engine;
+    }
+    // Serves pages and fires the pause until the search ends or stalls.
+    void Run(const std::string& name) {
+        Engine().StartSearch(name);
+        for (int guard = 0; guard < 1000 && !host.outcome; ++guard) {
+            if (timer.Pending()) {
+                timer.Fire();
+            } else if (web.Busy()) {
+                web.Serve();
+            } else {
+                break;
+            }
+        }
+    }
+    void ServeResults(std::string body) {
+        web.pagesByPrefix["http://search.test/search?"] = FakePage{std::move(body)};
+    }
+
+    testing::TempDir dir;
+    TWebSettings settings = Hosts("search.test");
+    testing::FakeWeb web;
+    testing::ManualTimer timer;
+    testing::RecordingHost host;
+    std::optional<TPerformDownload> engine;
+};
+
+TEST_F(SearchTest, ResultsLinkLeadsToLyricsAndEveryStepIsReported) {
+    UseFilters({Site("www.lyrics-a.test", "<div class=lyrics>(.*?)</div>"),
+                Site("www.lyrics-b.test", "(x)")});
+    ServeResults(
+        "<p><a href=http://www.lyrics-b.test.evil/x.html>no</a>"
+        "<a href=http://www.lyrics-a.test/b/band-song.html>Band - Song</a></p>");
+    web.pages["http://www.lyrics-a.test/b/band-song.html"] = FakePage{kLyricsA};
+    Run("Band - Song");
+
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    EXPECT_EQ(web.requested.front(),
+              "http://search.test/search?hl=en&lr=&ie=ASCII&q=%22Band%22+%22Song%22+"
+              "site%3Awww.lyrics-a.test+OR+site%3Awww.lyrics-b.test&num=20&btnG=Search");
+    EXPECT_THAT(host.sent,
+                ElementsAre("Searching..", "0%", "100%",
+                            "http://www.lyrics-a.test/b/band-song.html", "0%", "100%", "Done"));
+    EXPECT_THAT(host.statusLines,
+                ElementsAre("Searching..", "Searching..", "Searching link..", "Searching link..",
+                            "Google found", "http://www.lyrics-a.test/b/band-song.html....",
+                            "Searching..[http://www.lyrics-a.test/b/band-song.html]",
+                            "Searching..[http://www.lyrics-a.test/b/band-song.html]",
+                            "Main lyric page done", "Lyrics Found!"));
+    EXPECT_EQ(timer.lastDelayMs, 1000);
+    EXPECT_EQ(host.lyrics,
+              "First line\r\nSecond line\r\nThird line\r\n\r\n-----------\r\n"
+              "Downloaded from www.lyrics-a.test");
+    EXPECT_EQ(host.progress.back(), "0 [0%]");
+}
+
+TEST_F(SearchTest, NoFiltersIsNotFoundAtOnce) {
+    Run("Band - Song");
+    EXPECT_EQ(host.outcome, SearchOutcome::NotFound);
+    EXPECT_THAT(host.sent, ElementsAre("Not Found"));
+    EXPECT_TRUE(web.requested.empty());
+    EXPECT_EQ(host.statusLines.back(), "Not Found");
+    EXPECT_EQ(host.animationStops, 1);
+}
+
+TEST_F(SearchTest, EmptyLyricPageTriesTheNextSiteOnTheSameResultsPage) {
+    UseFilters({Site("www.a.test", "<lyr>(.*?)</lyr>"), Site("www.b.test", "<l>(.*)</l>")});
+    ServeResults("<a href=www.a.test/song.html> <a href=http://www.b.test/s/1.html>");
+    web.pages["www.a.test/song.html"] = FakePage{"<lyr>just one line</lyr>"};
+    web.pages["http://www.b.test/s/1.html"] = FakePage{"<l>one\ntwo\nthree</l>"};
+    Run("Band - Song");
+
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    EXPECT_THAT(host.SentWithoutProgress(),
+                ElementsAre("Searching..", "www.a.test/song.html", "Trying next seach engine..",
+                            "http://www.b.test/s/1.html", "Done"));
+    EXPECT_EQ(web.requested.size(), 3u);  // one query only
+    EXPECT_EQ(Engine().FilterIndex(), 1u);
+    EXPECT_NE(
+        std::find(host.statusLines.begin(), host.statusLines.end(), "Trying next search engine.."),
+        host.statusLines.end());
+    EXPECT_TRUE(host.lyrics->ends_with("Downloaded from www.b.test"));
+}
+
+TEST_F(SearchTest, LyricPageThatLinksOnIsFollowed) {
+    // The secondary expression marks where the link to the real page stands.
+    UseFilters({Site("www.a.test", "<pre>(.*?)</pre>", "(Full lyrics)")});
+    ServeResults("<a href=http://www.a.test/a/b/c.html>");
+    web.pages["http://www.a.test/a/b/c.html"] =
+        FakePage{"<a href=\"/top.html\">home</a> <a href=\"../x.html\">Full lyrics</a>"};
+    web.pages["http://www.a.test/a/x.html"] = FakePage{"<pre>one\r\ntwo\r\nthree</pre>"};
+    Run("Band - Song");
+
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    EXPECT_THAT(
+        host.SentWithoutProgress(),
+        ElementsAre("Searching..", "http://www.a.test/a/b/c.html", "Following link..", "Done"));
+    EXPECT_EQ(web.requested.back(), "http://www.a.test/a/x.html");
+    EXPECT_EQ(host.statusLines.back(), "Found");
+}
+
+TEST_F(SearchTest, FollowedPageWithoutLyricsMovesOnAndFailedPagesSkipTheirSite) {
+    UseFilters({Site("www.a.test", "<pre>(.*?)</pre>", "(more)"), Site("www.b.test", "(x)"),
+                Site("www.c.test", "<pre>(.*?)</pre>")});
+    ServeResults(
+        "<a href=http://www.a.test/1.html> <a href=http://www.b.test/2.html> "
+        "<a href=http://www.c.test/3.html>");
+    web.pages["http://www.a.test/1.html"] = FakePage{"<a href=/next.html>more</a>"};
+    web.pages["http://www.a.test/next.html"] = FakePage{"nothing here"};
+    // www.b.test/2.html is not served: the download fails.
+    web.pages["http://www.c.test/3.html"] = FakePage{"<pre>a\nb\nc\nd</pre>"};
+    Run("Band - Song");
+
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    EXPECT_THAT(host.SentWithoutProgress(),
+                ElementsAre("Searching..", "http://www.a.test/1.html", "Following link..",
+                            "Trying next search engine..", "http://www.b.test/2.html",
+                            "Trying next seach engine..", "http://www.c.test/3.html", "Done"));
+    EXPECT_NE(
+        std::find(host.statusLines.begin(), host.statusLines.end(), "trying next search engine.."),
+        host.statusLines.end());
+    EXPECT_EQ(host.animationStops, 1);  // the failed download
+}
+
+TEST_F(SearchTest, NextQueryStartsElevenFiltersOnLessTheWords) {
+    TFilterList list;
+    for (int i = 0; i < 10; ++i) {
+        list.push_back(Site("www.s" + std::to_string(i) + ".test", "(x)"));
+    }
+    UseFilters(list);
+    ServeResults("<p>no links at all</p>");
+    Run("The Band - Long Song");  // 2 + 2 words: the next query starts 7 on
+
+    ASSERT_EQ(host.outcome, SearchOutcome::NotFound);
+    ASSERT_EQ(web.requested.size(), 2u);
+    EXPECT_NE(web.requested[0].find("q=%22The+Band%22+%22Long Song%22+site%3Awww.s0.test+OR+"),
+              std::string::npos);
+    EXPECT_NE(web.requested[1].find("site%3Awww.s7.test+OR+site%3Awww.s8.test+OR+site%3Awww.s9"
+                                    ".test&num=20&btnG=Search"),
+              std::string::npos);
+    EXPECT_EQ(web.requested[1].find("s6.test"), std::string::npos);
+    EXPECT_EQ(Engine().QueryStart(), 14u);
+    EXPECT_THAT(host.SentWithoutProgress(), ElementsAre("Searching..", "Searching..", "Not Found"));
+}
+
+TEST_F(SearchTest, NextQueryAlwaysMovesOnEvenWithElevenWordsOrMore) {
+    UseFilters({Site("www.a.test"), Site("www.b.test"), Site("www.c.test")});
+    ServeResults("nothing");
+    Run("one two three four five six - seven eight nine ten eleven twelve");
+    ASSERT_EQ(host.outcome, SearchOutcome::NotFound);
+    // One filter further each time: queries from 0, 1 and 2, then the end.
+    EXPECT_EQ(web.requested.size(), 3u);
+}
+
+TEST_F(SearchTest, FixedSiteLinkIsBuiltFromTheName) {
+    settings.LyricsSiteHost = "fixed.test";
+    UseFilters({Site("www.fixed.test", "<p>(.*?)</p>"), Site("fixed.test", "(x)"),
+                Site("www.other.test", "(x)")});
+    ServeResults("no links");
+    web.pages["http://fixed.test/t/the band/dont stop.html"] =
+        FakePage{"<p>one<br>two<br>three</p>"};
+    Run("The Band - Don't Stop");
+
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    // "www." + the fixed host stays out of the query; without "www." it is named.
+    EXPECT_NE(web.requested[0].find("site%3Afixed.test+OR+site%3Awww.other.test&num"),
+              std::string::npos);
+    EXPECT_EQ(web.requested[0].find("www.fixed.test"), std::string::npos);
+    EXPECT_EQ(web.requested[1], "http://fixed.test/t/the band/dont stop.html");
+}
+
+TEST_F(SearchTest, UnreachableSearchEngineEndsWithErrorConnecting) {
+    UseFilters({Site("www.a.test")});
+    Run("Band - Song");  // the results page is not served
+    ASSERT_EQ(host.outcome, SearchOutcome::ErrorConnecting);
+    EXPECT_THAT(host.sent, ElementsAre("Searching..", "Error Connecting"));
+    EXPECT_EQ(host.statusLines.back(), "Error Connecting");
+    EXPECT_FALSE(timer.Pending());
+}
+
+TEST_F(SearchTest, EmptyResultsBodyCountsAsAFailedDownload) {
+    UseFilters({Site("www.a.test")});
+    ServeResults("");
+    Run("Band - Song");
+    EXPECT_EQ(host.outcome, SearchOutcome::ErrorConnecting);
+}
+
+TEST_F(SearchTest, ProgressTextsWithAndWithoutLength) {
+    UseFilters({Site("www.a.test")});
+    Engine().StartSearch("Band - Song");
+    host.sent.clear();
+    host.statusLines.clear();
+    EXPECT_TRUE(Engine().OnDownloadProgress("http://search.test/x", 8, 1));  // 12.5: even
+    EXPECT_TRUE(Engine().OnDownloadProgress("http://search.test/x", 8, 3));  // 37.5: even
+    EXPECT_TRUE(Engine().OnDownloadProgress("http://www.a.test/p", 3, 2));
+    EXPECT_TRUE(Engine().OnDownloadProgress("http://www.a.test/p", std::nullopt, 1234));
+    EXPECT_THAT(host.sent, ElementsAre("12%", "38%", "67%", "1234/?"));
+    EXPECT_THAT(host.progress, ::testing::IsSupersetOf({"12 [12%]", "0 1234/?"}));
+    EXPECT_THAT(host.statusLines, ElementsAre("Searching link..", "Searching link..",
+                                              "Searching..[http://www.a.test/p]",
+                                              "Searching..[http://www.a.test/p]"));
+}
+
+TEST_F(SearchTest, ProgressWhileANewRequestWaitsStopsTheDownloadSilently) {
+    UseFilters({Site("www.a.test")});
+    ServeResults("whatever");
+    Engine().StartSearch("Band - Song");
+    const auto sent = host.sent;
+    const auto status = host.statusLines;
+    host.requestWaiting = true;
+    web.Serve();
+    EXPECT_TRUE(web.cancelledByProgress);
+    EXPECT_FALSE(web.Busy());
+    EXPECT_EQ(host.sent, sent);
+    EXPECT_EQ(host.statusLines, status);
+    EXPECT_FALSE(host.outcome);
+    // The waiting request then starts afresh.
+    host.requestWaiting = false;
+    Engine().StartSearch("Other - Song");
+    EXPECT_EQ(Engine().SearchName(), "Other - Song");
+    EXPECT_TRUE(web.Busy());
+}
+
+TEST_F(SearchTest, NewSearchDuringThePauseDropsTheOldOne) {
+    UseFilters({Site("www.a.test", "(x)")});
+    ServeResults("<a href=www.a.test/old.html>");
+    Engine().StartSearch("Old - Song");
+    web.Serve();
+    ASSERT_TRUE(timer.Pending());
+    Engine().StartSearch("New - Song");
+    EXPECT_FALSE(timer.Pending());
+    EXPECT_NE(web.requested.back().find("New%22+%22Song"), std::string::npos);
+}
+
+TEST_F(SearchTest, EntityAndBreakHeavyLyricPages) {
+    UseFilters({Site("www.a.test", "<div id=\"l\">(.*?)</div>")});
+    ServeResults("<a href=www.a.test/1.html>");
+    std::string page = "<div id=\"l\">";
+    for (int i = 0; i < 300; ++i) {
+        page += "Caf&eacute; &amp; cr&egrave;me &#8217;&quot;<br />\n<BR>";
+    }
+    page += "</div>";
+    web.pages["www.a.test/1.html"] = FakePage{page, "text/html; charset=utf-8"};
+    Run("Band - Song");
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    EXPECT_TRUE(host.lyrics->starts_with("Caf\xC3\xA9 & cr\xC3\xA8me"));
+    EXPECT_EQ(host.lyrics->find("<"), std::string::npos);
+    EXPECT_EQ(host.lyrics->find("&amp;"), std::string::npos);
+}
+
+TEST_F(SearchTest, CatastrophicExpressionEndsAsNoLyrics) {
+    UseFilters({Site("www.a.test", "((a|a)+)+[^a]", "((a|aa)+)+[^a]")});
+    ServeResults("<a href=www.a.test/1.html>");
+    web.pages["www.a.test/1.html"] = FakePage{std::string(30'000, 'a')};
+    Run("Band - Song");
+    EXPECT_EQ(host.outcome, SearchOutcome::NotFound);
+}
+
+struct ExtractCase {
+    const char* expression;
+    const char* page;
+    const char* lyrics;
+    std::size_t position;
+};
+
+TEST(ExtractLyrics, GroupTwoThenGroupOneThenWholeMatch) {
+    const ExtractCase cases[] = {
+        {"(<b>)(.*?)(</b>)", "x<b>two</b>", "two", 5},
+        {"(<b>)()</b>", "x<b></b>", "<b>", 2},  // empty group 2: group 1
+        {"<b>(.*?)</b>", "\xC3\xA9<b>one</b>", "one", 5},
+        {"<b>()</b>", "xx<b></b>", "<b></b>", 3},  // both empty: the whole match
+        {"<b>.*</b>", "<b>a</b>", "<b>a</b>", 1},
+        {"%Artist%: (%Title%)", "Band: Song", "Song", 7},
+        {"(%Song%)", "Band - Song", "Band - Song", 1},
+        {"(unclosed", "unclosed", "", 0},
+        {"nothing", "here", "", 0},
+        {"", "abc", "", 1},  // an empty expression matches nothing at the start
+    };
+    testing::TempDir dir;
+    testing::FakeWeb web;
+    testing::ManualTimer timer;
+    testing::RecordingHost host;
+    TPerformDownload engine(dir.path(), TWebSettings{}, web, timer, host);
+    engine.SetSearchNameForTest("Band - Song");
+    for (const ExtractCase& c : cases) {
+        engine.SetCurrentExpressionForTest(c.expression);
+        engine.SetPageTextForTest(c.page);
+        EXPECT_EQ(engine.ExtractLyrics(), c.lyrics) << c.expression;
+        EXPECT_EQ(engine.LyricsMatchPos(), c.position) << c.expression;
+    }
+}
+
+TEST(SearchAddress, SiteTermsNameAndHighBytes) {
+    const TWebSettings settings = Hosts("www.google.com", "fix.test");
+    const TFilterList list = {Site("A"), Site("www.fix.test"), Site("B"), Site("C", "", "", false)};
+    EXPECT_EQ(BuildSearchAddress(list, 0, "Some Band - Long Song Name", settings),
+              "http://www.google.com/search?hl=en&lr=&ie=ASCII&q=%22Some+Band%22+%22Long Song "
+              "Name%22+site%3AA+OR+site%3AB&num=20&btnG=Search");
+    EXPECT_EQ(BuildSearchAddress(list, 3, "Solo", settings),
+              "http://www.google.com/search?hl=en&lr=&ie=ASCII&q=%22Solo%22+site%3A&num=20&btnG="
+              "Search");
+    EXPECT_EQ(BuildSearchAddress({Site("A")}, 0, "Caf\xC3\xA9 \xD0\xB6 - \xE2\x82\xAC'&", settings),
+              "http://www.google.com/search?hl=en&lr=&ie=ASCII&q=%22Caf%E9+%D0%B6%22+%22%80'&%22+"
+              "site%3AA&num=20&btnG=Search");
+}
+
+}  // namespace
+}  // namespace zelvaro
