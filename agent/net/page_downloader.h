@@ -1,0 +1,75 @@
+#pragma once
+// The agent's page downloader on Qt Network: one GET at a time on the calling thread's
+// event loop, through the system's proxy settings, with the configured User-Agent, no
+// cache and no referrer, following redirects (also from http to https). It reads no
+// more of a body than the page text can use: once that much has arrived the transfer
+// is stopped and what arrived is the page.
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstddef>
+#include <string>
+
+#include "agent/core/pagetext/page_text.h"
+#include "agent/core/search/search_ports.h"
+
+namespace zelvaro {
+
+// The bytes of a body worth reading: what the page text uses, and one more so that
+// it can tell a page that was cut off.
+inline constexpr std::size_t kPageBodyBytes = kPageByteLimit + 1;
+
+class QtPageDownloader final : public QObject, public PageDownloader {
+public:
+    // A transfer that stalls this long fails instead of holding the search for ever.
+    static constexpr int kStallTimeoutMs = 30'000;
+
+    explicit QtPageDownloader(std::string userAgent, std::size_t byteLimit = kPageBodyBytes,
+                              QObject* parent = nullptr);
+    ~QtPageDownloader() override;
+    Q_DISABLE_COPY_MOVE(QtPageDownloader)
+
+    void SetListener(PageDownloadListener* listener) override { listener_ = listener; }
+    void Start(const std::string& address) override;
+    void Cancel() override;
+    [[nodiscard]] bool Busy() const override { return !reply_.isNull(); }
+
+    // The address as requested: "http://" in front when it names no scheme.
+    [[nodiscard]] static QUrl UrlOf(const std::string& address);
+
+private:
+    void OnHeaders();
+    void OnReadyRead();
+    void OnFinished();
+    // Detaches the running reply so that none of its events arrive any more.
+    void DropReply(bool abort);
+    [[nodiscard]] bool ReportProgress();
+    [[nodiscard]] std::string ContentType() const;
+
+    QNetworkAccessManager manager_;
+    std::string userAgent_;
+    std::size_t byteLimit_;
+    PageDownloadListener* listener_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    std::string address_;
+    std::string body_;
+    std::uint64_t received_ = 0;
+};
+
+// OneShotTimer on QTimer.
+class QtOneShotTimer final : public OneShotTimer {
+public:
+    QtOneShotTimer();
+    void Start(int milliseconds, std::function<void()> callback) override;
+    void Stop() override;
+
+private:
+    QTimer timer_;
+    std::function<void()> callback_;
+};
+
+}  // namespace zelvaro
