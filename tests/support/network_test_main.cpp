@@ -1,3 +1,6 @@
+// main() of Qt tests that talk HTTP to the test server: a QCoreApplication, and a
+// proxy setting that keeps every request on this machine.
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>

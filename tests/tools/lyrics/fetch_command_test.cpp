@@ -1,0 +1,159 @@
+// zelvaro-lyrics fetch, run as a program against the tests' own web server.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shared/filters/filter.h"
+#include "shared/registry/registry_file.h"
+#include "tests/agent/net/event_wait.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace zelvaro {
+namespace {
+
+using testing::HttpRequest;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> lines;  // of standard output
+};
+
+class FetchCommand : public ::testing::Test {
+protected:
+    FetchCommand() {
+        std::filesystem::create_directories(agent / "lyrics");
+        testing::WriteBytes(agent / "Settings.ini",
+                            "[Web]\r\nSearchEngineHost=www.search.test\r\n");
+        TFilter a;
+        a.Url = "www.lyrics-a.test";
+        a.RegExpr = "<pre>(.*?)</pre>";
+        EXPECT_EQ(SaveFilterList({a}, agent / "UserFilters.ini"), "");
+        server.handler = [](const HttpRequest& r) {
+            if (r.host == "www.search.test") {
+                return testing::Page("<a href=http://www.lyrics-a.test/song.html>");
+            }
+            if (r.host == "www.lyrics-a.test") {
+                return testing::Page("<pre>one\ntwo\nthree</pre>");
+            }
+            return testing::StatusPage(404, "Not Found", "no");
+        };
+    }
+
+    RunResult Run(const QStringList& args, const std::string& proxy = "") {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("http_proxy", QString::fromStdString(
+                                     proxy.empty() ? "http://" + server.Address() + "/" : proxy));
+        env.insert("ZELVARO_REGISTRY", QString::fromStdString((dir / "registry.ini").string()));
+        process.setProcessEnvironment(env);
+        process.start(ZELVARO_LYRICS_TOOL, args);
+        // The server answers on this thread's event loop while the tool runs.
+        EXPECT_TRUE(
+            testing::RunUntil([&] { return process.state() == QProcess::NotRunning; }, 30'000));
+        RunResult result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput().toStdString();
+        result.err = process.readAllStandardError().toStdString();
+        std::size_t start = 0;
+        while (start < result.out.size()) {
+            const std::size_t end = result.out.find('\n', start);
+            result.lines.push_back(result.out.substr(start, end - start));
+            start = end == std::string::npos ? result.out.size() : end + 1;
+        }
+        return result;
+    }
+    QStringList Fetch(const QString& name, const QStringList& more = {}) {
+        return QStringList{"fetch", name, "--plugins-dir",
+                           QString::fromStdString(plugins.string())} +
+               more;
+    }
+
+    testing::TempDir dir;
+    std::filesystem::path plugins = dir / "player/Plugins";
+    std::filesystem::path agent = plugins / "Zelvaro";
+    testing::HttpTestServer server;
+};
+
+TEST_F(FetchCommand, FoundLyricsAreSavedAndEveryStatusPrinted) {
+    const RunResult r = Run(Fetch("Band - Song", {"--json"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_GE(r.lines.size(), 4u);
+    EXPECT_EQ(r.lines.front(), "Searching..");
+    EXPECT_THAT(r.lines, ::testing::Contains("http://www.lyrics-a.test/song.html"));
+    EXPECT_THAT(r.lines, ::testing::Contains("100%"));
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "Done");
+    const auto saved = agent / "lyrics/Band - Song.lrc";
+    EXPECT_EQ(testing::ReadBytes(saved),
+              "one\r\ntwo\r\nthree\r\n\r\n-----------\r\nDownloaded from www.lyrics-a.test\r\n");
+
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(r.lines.back())).object();
+    EXPECT_EQ(json["result"].toString().toStdString(), "Done");
+    EXPECT_EQ(json["file"].toString().toStdString(), saved.string());
+    const QJsonArray statuses = json["statuses"].toArray();
+    ASSERT_EQ(statuses.size() + 1, static_cast<qsizetype>(r.lines.size()));
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        EXPECT_EQ(statuses[i].toString().toStdString(), r.lines[static_cast<std::size_t>(i)]);
+    }
+}
+
+TEST_F(FetchCommand, NotFoundAndErrorConnectingExitCodes) {
+    server.handler = [](const HttpRequest&) { return testing::Page("no links here"); };
+    RunResult r = Run(Fetch("Band - Song"));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.lines.back(), "Not Found");
+
+    r = Run(Fetch("Band - Song", {"--json"}), "http://127.0.0.1:1/");
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_THAT(r.lines,
+                ::testing::ElementsAre("Searching..", "Error Connecting",
+                                       "{\"result\": \"Error Connecting\", \"file\": null, "
+                                       "\"statuses\": [\"Searching..\", \"Error Connecting\"]}"));
+}
+
+TEST_F(FetchCommand, NameThatWouldLeaveTheLyricsFolderIsNotSaved) {
+    const RunResult r = Run(Fetch("../escape"));
+    EXPECT_EQ(r.exitCode, 4);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "Cannot save file");
+    EXPECT_EQ(r.lines.back(), "Done");
+    EXPECT_FALSE(std::filesystem::exists(agent / "escape.lrc"));
+}
+
+TEST_F(FetchCommand, UsageErrorsAndTheInstalledPlayersFolder) {
+    EXPECT_EQ(Run({}).exitCode, 2);
+    EXPECT_EQ(Run({"fetch"}).exitCode, 2);
+    EXPECT_EQ(Run({"nosuch"}).exitCode, 2);
+    EXPECT_EQ(Run({"fetch", "A - B", "--bogus"}).exitCode, 2);
+    EXPECT_EQ(Run({"fetch", "A - B", "C - D"}).exitCode, 2);
+    EXPECT_EQ(Run({"fetch", "A - B", "--plugins-dir"}).exitCode, 2);
+    EXPECT_EQ(Run({"fetch", "A - B", "--plugins-dir", "/nonexistent"}).exitCode, 2);
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("fetch \"Artist - Title\""), std::string::npos);
+
+    RunResult r = Run({"fetch", "Band - Song"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("cannot find the player's Plugins folder"), std::string::npos);
+
+    ASSERT_TRUE(registry::WriteRegistryValue(
+                    dir / "registry.ini",
+                    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+                    "Paths\\Winamp.exe",
+                    "", (dir / "player/zelvaro").string())
+                    .ok());
+    r = Run({"fetch", "Band - Song"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(agent / "lyrics/Band - Song.lrc"));
+}
+
+}  // namespace
+}  // namespace zelvaro

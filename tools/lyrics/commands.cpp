@@ -1,0 +1,39 @@
+#include "tools/lyrics/commands.h"
+
+#include <array>
+#include <iostream>
+
+namespace zelvaro::tools {
+
+std::span<const Command> Commands() {
+    static constexpr std::array kCommands = {
+        Command{"fetch", "\"Artist - Title\" [--plugins-dir DIR] [--json]",
+                "search the web for a song's lyrics as the agent does and save them in the\n"
+                "      lyrics folder, printing every status the agent sends to the plug-in;\n"
+                "      --json adds {\"result\", \"file\", \"statuses\"} at the end.\n"
+                "      Exit status: 0 saved, 1 not found, 3 no connection to the search\n"
+                "      engine, 4 found but the lyric file could not be written",
+                &RunFetchCommand},
+    };
+    return kCommands;
+}
+
+void PrintUsage(std::ostream& out) {
+    out << "usage: zelvaro-lyrics COMMAND [ARGS]\n"
+           "       zelvaro-lyrics --help\n\n"
+           "commands:\n";
+    for (const Command& c : Commands()) {
+        out << "  " << c.name << " " << c.synopsis << "\n      " << c.summary << "\n";
+    }
+    out << "\nDIR is the player's Plugins folder (default: the installed player's, as the\n"
+           "registry names it); the agent's files and settings are read from DIR/Zelvaro/.\n"
+           "Exit status 2: the command line or the folders are wrong.\n";
+}
+
+int UsageError(std::string_view message) {
+    std::cerr << "zelvaro-lyrics: " << message << "\n\n";
+    PrintUsage(std::cerr);
+    return kUsageError;
+}
+
+}  // namespace zelvaro::tools

@@ -1,0 +1,26 @@
+// zelvaro-lyrics COMMAND [ARGS]: picks the subcommand and hands it the rest.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/lyrics/commands.h"
+
+int main(int argc, char** argv) {
+    using namespace zelvaro::tools;
+    if (argc < 2) {
+        return UsageError("no command given");
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintUsage(std::cout);
+        return 0;
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    for (const Command& c : Commands()) {
+        if (c.name == name) {
+            return c.run(args);
+        }
+    }
+    return UsageError("unknown command '" + name + "'");
+}
