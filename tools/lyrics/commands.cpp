@@ -7,6 +7,18 @@ namespace zelvaro::tools {
 
 std::span<const Command> Commands() {
     static constexpr std::array kCommands = {
+        Command{"show", "FILE [--at MS] [--json]",
+                "read a lyric file as the display does: each line's time and text, whether\n"
+                "      it has time stamps, and with --at the line current at MS",
+                &RunShowCommand},
+        Command{"find", "--song PATH [--title TITLE] [--plugins-dir DIR] [--json]",
+                "look up a song's lyrics as the display does (lyrics folder, then its\n"
+                "      ID3v2 and Lyrics3 tags); exit status 0 found, 1 not found",
+                &RunFindCommand},
+        Command{"tags", "FILE [--json]",
+                "the lyrics a song file carries in its ID3v2 and Lyrics3 tags", &RunTagsCommand},
+        Command{"name", "[--song PATH] [--title TITLE] [--plugins-dir DIR]",
+                "the cleaned song name the display looks lyrics up by", &RunNameCommand},
         Command{"fetch", "\"Artist - Title\" [--plugins-dir DIR] [--json]",
                 "search the web for a song's lyrics as the agent does and save them in the\n"
                 "      lyrics folder, printing every status the agent sends to the plug-in;\n"
@@ -27,7 +39,7 @@ void PrintUsage(std::ostream& out) {
     }
     out << "\nDIR is the player's Plugins folder (default: the installed player's, as the\n"
            "registry names it); the agent's files and settings are read from DIR/Zelvaro/.\n"
-           "Exit status 2: the command line or the folders are wrong.\n";
+           "Exit status 2: the command line, a file or the folders are wrong.\n";
 }
 
 int UsageError(std::string_view message) {

@@ -29,5 +29,9 @@ void PrintUsage(std::ostream& out);
 [[nodiscard]] int UsageError(std::string_view message);
 
 int RunFetchCommand(const std::vector<std::string>& args);
+int RunShowCommand(const std::vector<std::string>& args);
+int RunFindCommand(const std::vector<std::string>& args);
+int RunTagsCommand(const std::vector<std::string>& args);
+int RunNameCommand(const std::vector<std::string>& args);
 
 }  // namespace zelvaro::tools

@@ -1,19 +1,22 @@
 #include "tools/lyrics/plugins_folder.h"
 
+#include "shared/platform/user_message.h"
+#include "shared/player/player_access.h"
 #include "shared/registry/registry_file.h"
 
 namespace zelvaro::tools {
 
 std::optional<std::filesystem::path> InstalledPluginsFolder(std::string& why) {
-    constexpr std::string_view kAppPath =
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Winamp.exe";
-    const registry::RegistryFile registry = registry::RegistryFile::OpenDefault();
-    const std::optional<std::string> player = registry.ReadValue(kAppPath, "");
-    if (!player || player->empty()) {
-        why = "the registry (" + registry.file().string() + ") names no installed player";
+    // The player link would tell the user in a message box; here it becomes the reason.
+    std::string told;
+    ScopedUserMessageHandler quiet([&](const UserMessage& m) { told = m.text; });
+    const std::string playerDirectory = PlayerDirectory();
+    if (playerDirectory.empty()) {
+        why = "the registry (" + registry::RegistryFilePath().string() +
+              ") names no installed player";
         return std::nullopt;
     }
-    return std::filesystem::path(*player).parent_path() / "Plugins/";
+    return std::filesystem::path(playerDirectory) / "Plugins/";
 }
 
 }  // namespace zelvaro::tools

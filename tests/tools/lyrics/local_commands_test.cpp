@@ -1,0 +1,119 @@
+// zelvaro-lyrics show, find, tags and name, run as a user runs them.
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "tests/plugin/mp3_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace zelvaro {
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+ToolRun Tool(const std::vector<std::string>& args) {
+    std::string command = ZELVARO_LYRICS_TOOL;
+    for (const auto& a : args) {
+        command += " " + Quote(a);
+    }
+    command += " 2>&1";
+    ToolRun r;
+    FILE* p = ::popen(command.c_str(), "r");
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), p)) {
+        r.out.append(buffer.data(), n);
+    }
+    const int raw = ::pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+class LyricsToolTest : public ::testing::Test {
+protected:
+    LyricsToolTest() {
+        ::setenv("ZELVARO_REGISTRY", (dir / "registry.ini").c_str(), 1);
+        std::filesystem::create_directories(dir / "Plugins/Zelvaro/lyrics");
+        test::WriteFile(dir / "a.lrc", "[ar:x]\r\n[00:01.00]one\r\n[00:03.00]two\r\n");
+        test::WriteFile(
+            dir / "song.mp3",
+            test::Id3v2Tag(3, {{"TIT2", test::TextFrameBody(test::kLatin1, "Title")},
+                               {"TPE1", test::TextFrameBody(test::kLatin1, "Artist")},
+                               {"USLT", test::LyricsFrameBody(test::kLatin1, "", "tag words")}}) +
+                test::MpegFrames());
+    }
+    std::string Plugins() const { return (dir / "Plugins").string(); }
+    testing::TempDir dir;
+};
+
+TEST_F(LyricsToolTest, ShowPrintsLinesAndTheCurrentOne) {
+    ToolRun r = Tool({"show", (dir / "a.lrc").string(), "--at", "3500", "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "{\"file\": \"" + (dir / "a.lrc").string() +
+                  "\", \"has_timestamps\": true, \"lines\": [{\"time_ms\": 1000, \"text\": "
+                  "\"one\"}, {\"time_ms\": 3000, \"text\": \"two\"}], \"current_index\": 1}\n");
+    r = Tool({"show", (dir / "a.lrc").string()});
+    EXPECT_EQ(r.out, "has time stamps: yes\n1000\tone\n3000\ttwo\n");
+}
+
+TEST_F(LyricsToolTest, FindFollowsThePluginsLookupAndItsSettings) {
+    ToolRun r =
+        Tool({"find", "--song", (dir / "song.mp3").string(), "--plugins-dir", Plugins(), "--json"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"song_name\": \"Artist - Title\", \"source\": \"id3v2\""),
+              std::string::npos)
+        << r.out;
+    test::WriteFile(dir / "Plugins/Zelvaro/Settings.ini", "[Lyrics]\r\nSearchID3v2=0\r\n");
+    r = Tool({"find", "--song", (dir / "song.mp3").string(), "--plugins-dir", Plugins()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "song name: Artist - Title\nsource: none\n");
+    test::WriteFile(dir / "Plugins/Zelvaro/lyrics/artist - title.txt", "file words");
+    r = Tool({"find", "--song", (dir / "song.mp3").string(), "--plugins-dir", Plugins()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("source: file\n"), std::string::npos);
+}
+
+TEST_F(LyricsToolTest, TagsAndName) {
+    ToolRun r = Tool({"tags", (dir / "song.mp3").string(), "--json"});
+    EXPECT_EQ(r.out, "{\"id3v2\": \"tag words\", \"lyrics3\": \"\"}\n");
+    r = Tool({"name", "--title", "AC/DC - Back_in_Black (Live).mp3", "--plugins-dir", Plugins()});
+    EXPECT_EQ(r.out, "ACDC - Back in Black\n");
+    test::WriteFile(dir / "Plugins/Zelvaro/Settings.ini",
+                    "[Lyrics]\r\nExcludeTextInBrackets=0\r\n");
+    r = Tool({"name", "--title", "Song (Live)", "--plugins-dir", Plugins()});
+    EXPECT_EQ(r.out, "Song (Live)\n");
+}
+
+TEST_F(LyricsToolTest, MistakesAreOneClearLineAndStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"show", (dir / "missing.lrc").string()},
+        {"tags", (dir / "missing.mp3").string()},
+        {"show", (dir / "a.lrc").string(), "--at", "soon"},
+        {"find", "--title", "x"},
+        {"name", "--bogus"},
+        {"name", "--title", "x"},  // no --plugins-dir and no installed player
+    };
+    for (const auto& args : cases) {
+        const ToolRun r = Tool(args);
+        EXPECT_EQ(r.status, 2) << args[0] << ": " << r.out;
+        EXPECT_EQ(r.out.rfind("zelvaro-lyrics: ", 0), 0u) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace zelvaro
