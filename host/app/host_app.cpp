@@ -1,0 +1,204 @@
+#include "host/app/host_app.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "host/core/registry/player_path.h"
+#include "host/app/signal_notifier.h"
+#include "host/core/player/player.h"
+#include "host/core/player/player_window.h"
+#include "host/core/playlist/playlist.h"
+#include "host/core/vis/vis_plugin.h"
+
+namespace zelvaro::host {
+namespace {
+
+void PrintError(const std::string& line) {
+    std::fprintf(stderr, "zelvaro: %s\n", line.c_str());
+}
+
+// Writes a PNG of the screen (or, where the platform cannot grab the screen, of the
+// first visible top-level window).
+bool WriteScreenshot(const QString& file) {
+    QPixmap shot;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        shot = screen->grabWindow(0);
+    }
+    if (shot.isNull()) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible()) {
+                shot = w->grab();
+                break;
+            }
+        }
+    }
+    if (shot.isNull()) {
+        PrintError("screenshot: nothing to grab");
+        return false;
+    }
+    if (!shot.save(file, "PNG")) {
+        PrintError("screenshot: cannot write " + file.toStdString());
+        return false;
+    }
+    std::fprintf(stderr, "zelvaro: screenshot written to %s\n", file.toLocal8Bit().constData());
+    return true;
+}
+
+// Drives one visualization module: Init, a Render every delayMs while the loop runs,
+// and Quit exactly once.
+class ModuleDriver {
+public:
+    ModuleDriver(winampVisModule& module, Player& player, QEventLoop& loop)
+        : module_(module), player_(player), loop_(loop) {}
+    ModuleDriver(const ModuleDriver&) = delete;
+    ModuleDriver& operator=(const ModuleDriver&) = delete;
+    ~ModuleDriver() { Quit(); }
+
+    bool Init() {
+        FillFormat();
+        std::memset(module_.spectrumData, 0, sizeof module_.spectrumData);
+        std::memset(module_.waveformData, 0, sizeof module_.waveformData);
+        if (module_.Init(&module_) != 0) {
+            return false;
+        }
+        running_ = true;
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(std::max(1, module_.delayMs));
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Frame(); });
+        timer_.start();
+        return true;
+    }
+
+    void Quit() {
+        timer_.stop();
+        if (running_) {
+            running_ = false;
+            module_.Quit(&module_);
+        }
+    }
+
+private:
+    void FillFormat() {
+        const auto format = player_.StreamFormat();
+        module_.sRate = format.rate;
+        module_.nCh = format.channels;
+    }
+
+    void Frame() {
+        // A quit message posted from a handler earlier in this loop iteration has
+        // already ended the loop: no Render may follow it.
+        if (!running_ || !loop_.isRunning()) {
+            return;
+        }
+        FillFormat();
+        player_.FillSpectrum(module_.spectrumData[0]);
+        if (module_.spectrumNch >= 2) {
+            std::memcpy(module_.spectrumData[1], module_.spectrumData[0],
+                        sizeof module_.spectrumData[0]);
+        }
+        if (module_.Render(&module_) != 0) {
+            loop_.exit(0);
+        }
+    }
+
+    winampVisModule& module_;
+    Player& player_;
+    QEventLoop& loop_;
+    QTimer timer_;
+    bool running_ = false;
+};
+
+}  // namespace
+
+int RunHost(const CommandLine& cl, int& argc, char** argv) {
+    std::error_code ec;
+    const auto cwd = std::filesystem::current_path(ec);
+    auto build = BuildPlaylist(cl.files, cwd);
+    for (const auto& e : build.errors) {
+        PrintError(e);
+    }
+
+    // The plug-in library outlives the application object: Qt may still reach into
+    // it while the application is torn down.
+    std::optional<VisPlugin> plugin;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("zelvaro");
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const std::string playerDir = QCoreApplication::applicationDirPath().toStdString();
+
+    RecordPlayerPath(QCoreApplication::applicationFilePath().toStdString());
+
+    PlayerOptions options;
+    options.volumePercent = cl.volume;
+    if (const char* sink = std::getenv("ZELVARO_AUDIO_SINK"); sink != nullptr && *sink != 0) {
+        options.audioSink = sink;
+    }
+    Player player(std::move(build.paths), options);
+    PlayerWindow window(player);
+
+    QSocketNotifier busNotifier(player.EventFd(), QSocketNotifier::Read);
+    QObject::connect(&busNotifier, &QSocketNotifier::activated, [&player] {
+        player.ProcessEvents();
+    });
+
+    QEventLoop loop;
+    SignalNotifier stop;
+    QObject::connect(&stop, &SignalNotifier::stopRequested, &loop, [&loop] { loop.exit(0); });
+
+    if (player.Count() > 0) {
+        player.Play();
+    }
+
+    std::optional<ModuleDriver> driver;
+    if (!cl.noVis) {
+        const auto path = PluginPath(playerDir + "/Plugins", cl.plugin);
+        auto loaded = VisPlugin::Load(path);
+        if (const auto* error = std::get_if<std::string>(&loaded)) {
+            PrintError(*error + " (--no-vis plays without it)");
+            return 1;
+        }
+        plugin.emplace(std::move(std::get<VisPlugin>(loaded)));
+        auto& module = plugin->Module();
+        module.hwndParent = nullptr;
+        module.hDllInstance = plugin->Handle();
+        driver.emplace(module, player, loop);
+        if (!driver->Init()) {
+            driver.reset();
+            PrintError("the plug-in " + path + " refused to start (Init failed)");
+            return 1;
+        }
+    }
+
+    bool screenshotFailed = false;
+    if (cl.screenshot) {
+        const auto file = QString::fromStdString(*cl.screenshot);
+        QTimer::singleShot(static_cast<int>(cl.screenshotAfterSeconds * 1000), &loop,
+                           [&loop, file, &screenshotFailed] {
+                               screenshotFailed = !WriteScreenshot(file);
+                               loop.exit(0);
+                           });
+    }
+
+    const int code = loop.exec();
+    driver.reset();  // Quit, on the GUI thread
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    player.Stop();
+    return screenshotFailed ? 1 : code;
+}
+
+}  // namespace zelvaro::host

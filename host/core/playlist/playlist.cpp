@@ -1,0 +1,167 @@
+#include "host/core/playlist/playlist.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "shared/text/text_codec.h"
+
+namespace zelvaro::host {
+namespace {
+
+constexpr int kMaxPlaylistDepth = 4;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string PercentDecode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            const int hi = HexValue(s[i + 1]);
+            const int lo = HexValue(s[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// "scheme://" with a scheme of letters, digits, '+', '-', '.' starting with a letter.
+bool HasScheme(std::string_view s, std::string_view* scheme) {
+    const auto colon = s.find("://");
+    if (colon == std::string_view::npos || colon == 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = s[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!(letter || (i > 0 && other))) {
+            return false;
+        }
+    }
+    *scheme = s.substr(0, colon);
+    return true;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    out = std::move(buf).str();
+    return !in.bad();
+}
+
+void Expand(const std::string& entry, const std::filesystem::path& base, int depth,
+            PlaylistBuild& build) {
+    const std::string path = ResolveEntry(entry, base);
+    if (path.empty()) {
+        build.errors.push_back("not a local file: " + entry);
+        return;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        build.errors.push_back("no such file: " + path);
+        return;
+    }
+    if (!IsPlaylistFile(path)) {
+        build.paths.push_back(path);
+        return;
+    }
+    if (depth >= kMaxPlaylistDepth) {
+        build.errors.push_back("playlists nested too deeply: " + path);
+        return;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        build.errors.push_back("cannot read playlist: " + path);
+        return;
+    }
+    const auto text = text::DecodeFileBytes(bytes).text;
+    const auto dir = std::filesystem::path(path).parent_path();
+    for (const auto& e : ParseM3uEntries(text)) {
+        Expand(e, dir, depth + 1, build);
+    }
+}
+
+}  // namespace
+
+bool IsPlaylistFile(std::string_view name) {
+    const auto lower = text::AsciiLower(name);
+    return lower.ends_with(".m3u") || lower.ends_with(".m3u8");
+}
+
+std::vector<std::string> ParseM3uEntries(std::string_view text) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const auto line = text::Trim(text.substr(start, end - start));
+        if (!line.empty() && line.front() != '#') {
+            entries.emplace_back(line);
+        }
+        start = end + 1;
+    }
+    return entries;
+}
+
+std::string ResolveEntry(std::string_view entry, const std::filesystem::path& base) {
+    std::string local;
+    std::string_view scheme;
+    if (HasScheme(entry, &scheme)) {
+        if (!text::EqualsIgnoreAsciiCase(scheme, "file")) {
+            return {};
+        }
+        auto rest = entry.substr(scheme.size() + 3);
+        // file://host/path: only an empty host or localhost names this machine.
+        const auto slash = rest.find('/');
+        if (slash == std::string_view::npos) {
+            return {};
+        }
+        const auto host = rest.substr(0, slash);
+        if (!host.empty() && !text::EqualsIgnoreAsciiCase(host, "localhost")) {
+            return {};
+        }
+        local = PercentDecode(rest.substr(slash));
+    } else {
+        local = std::string(entry);
+    }
+    std::filesystem::path p(local);
+    if (p.is_relative()) {
+        p = base / p;
+    }
+    return p.lexically_normal().string();
+}
+
+PlaylistBuild BuildPlaylist(const std::vector<std::string>& args,
+                            const std::filesystem::path& cwd) {
+    PlaylistBuild build;
+    for (const auto& arg : args) {
+        Expand(arg, cwd, 0, build);
+    }
+    return build;
+}
+
+}  // namespace zelvaro::host
