@@ -18,11 +18,11 @@
 #include <optional>
 #include <variant>
 
-#include "host/core/registry/player_path.h"
 #include "host/app/signal_notifier.h"
 #include "host/core/player/player.h"
 #include "host/core/player/player_window.h"
 #include "host/core/playlist/playlist.h"
+#include "host/core/registry/player_path.h"
 #include "host/core/vis/vis_plugin.h"
 
 namespace zelvaro::host {
@@ -152,9 +152,8 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
     PlayerWindow window(player);
 
     QSocketNotifier busNotifier(player.EventFd(), QSocketNotifier::Read);
-    QObject::connect(&busNotifier, &QSocketNotifier::activated, [&player] {
-        player.ProcessEvents();
-    });
+    QObject::connect(&busNotifier, &QSocketNotifier::activated,
+                     [&player] { player.ProcessEvents(); });
 
     QEventLoop loop;
     SignalNotifier stop;

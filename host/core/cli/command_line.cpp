@@ -44,8 +44,8 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
             }
             return std::nullopt;
         };
-        const bool takesValue = arg == "--plugin" || arg == "--volume" ||
-                                arg == "--screenshot" || arg == "--after";
+        const bool takesValue =
+            arg == "--plugin" || arg == "--volume" || arg == "--screenshot" || arg == "--after";
         if (!takesValue && inlineValue) {
             return "option " + arg + " takes no value";
         }

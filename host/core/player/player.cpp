@@ -183,7 +183,8 @@ Player::Player(std::vector<std::string> paths, PlayerOptions options)
     GstElement* sink = explicitFake ? nullptr : gst_element_factory_make(sinkName.c_str(), nullptr);
     if (sink != nullptr) {
         gst_object_ref_sink(sink);
-        const bool opened = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+        const bool opened =
+            gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
         if (!opened || HasFakeSinkChild(sink)) {
             gst_element_set_state(sink, GST_STATE_NULL);
             gst_object_unref(sink);
@@ -211,9 +212,9 @@ Player::Player(std::vector<std::string> paths, PlayerOptions options)
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
     if (convert != nullptr && filter != nullptr) {
-        GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING,
-                                            GST_AUDIO_NE(F32), "layout", G_TYPE_STRING,
-                                            "interleaved", nullptr);
+        GstCaps* caps =
+            gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(F32), "layout",
+                                G_TYPE_STRING, "interleaved", nullptr);
         g_object_set(filter, "caps", caps, nullptr);
         gst_caps_unref(caps);
         gst_bin_add_many(GST_BIN(bin), convert, filter, nullptr);
@@ -520,8 +521,7 @@ void Player::ProcessEvents() {
                 const bool fromOutput =
                     pipeline_->sink != nullptr &&
                     (GST_MESSAGE_SRC(msg) == GST_OBJECT(pipeline_->sink) ||
-                     gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg),
-                                                GST_OBJECT(pipeline_->sink)));
+                     gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(pipeline_->sink)));
                 OnError(ErrorText(msg), fromOutput);
                 return;
             }

@@ -37,8 +37,8 @@ struct PlayerOptions {
 
 class Player {
 public:
-    static constexpr int kVolumeStep = 5;       // percent per volume up/down
-    static constexpr int kJumpMs = 5000;        // forward/back five seconds
+    static constexpr int kVolumeStep = 5;  // percent per volume up/down
+    static constexpr int kJumpMs = 5000;   // forward/back five seconds
 
     Player(std::vector<std::string> paths, PlayerOptions options);
     ~Player();

@@ -7,8 +7,8 @@
 namespace zelvaro::host {
 
 struct TrackInfo {
-    std::string title;   // display title, never empty for an existing path
-    int lengthMs = -1;   // from the file's audio properties; -1 when unknown
+    std::string title;  // display title, never empty for an existing path
+    int lengthMs = -1;  // from the file's audio properties; -1 when unknown
 };
 
 // Reads the tags of one file. Never throws: an unreadable or unknown file gives its

@@ -1,0 +1,85 @@
+#include "host/core/spectrum/spectrum_analyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace zelvaro::host {
+namespace {
+
+constexpr int kRate = 44100;
+
+std::vector<float> Tone(double hz, double amplitude) {
+    std::vector<float> v(SpectrumAnalyzer::kBlock);
+    for (int i = 0; i < SpectrumAnalyzer::kBlock; ++i) {
+        v[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * i / kRate));
+    }
+    return v;
+}
+
+// Frequency at the centre of row value i.
+double BinHz(int i) {
+    return (i + 1) * static_cast<double>(kRate) / SpectrumAnalyzer::kBlock;
+}
+
+std::array<std::uint8_t, 576> Row(const std::vector<float>& samples) {
+    SpectrumAnalyzer a;
+    std::array<std::uint8_t, 576> row{};
+    row.fill(99);
+    a.Compute(samples, kRate, row);
+    return row;
+}
+
+TEST(SpectrumAnalyzer, SilenceGivesZeros) {
+    const auto row = Row(std::vector<float>(SpectrumAnalyzer::kBlock, 0.0f));
+    EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](auto v) { return v == 0; }));
+    // Noise far below the floor (about -100 dBFS) is silence too.
+    std::vector<float> hiss(SpectrumAnalyzer::kBlock);
+    for (int i = 0; i < SpectrumAnalyzer::kBlock; ++i) {
+        hiss[i] = (i % 2 == 0 ? 1e-5f : -1e-5f) * static_cast<float>(i % 7) / 7.0f;
+    }
+    const auto quiet = Row(hiss);
+    EXPECT_LE(*std::max_element(quiet.begin(), quiet.end()), 5);
+}
+
+TEST(SpectrumAnalyzer, ASineLightsItsBinAtTheDocumentedLevel) {
+    struct Case {
+        int bin;
+        double amplitude;
+        int expected;  // 255 * (dB + 66 + tilt) / 66
+    } cases[] = {
+        {4, 1.0, 255},                                               // 0 dBFS, 191 Hz
+        {4, 0.1, static_cast<int>(std::lround(255 * 46.0 / 66))},    // -20 dBFS
+        {20, 0.01, static_cast<int>(std::lround(255 * 26.0 / 66))},  // -40 dBFS, 804 Hz
+        // 8.1 kHz, -40 dBFS: lifted by 3 dB per octave above 1 kHz.
+        {210, 0.01,
+         static_cast<int>(std::lround(255 * (26.0 + 3 * std::log2(BinHz(210) / 1000)) / 66))},
+    };
+    for (const auto& c : cases) {
+        const auto row = Row(Tone(BinHz(c.bin), c.amplitude));
+        const auto peak = std::max_element(row.begin(), row.end()) - row.begin();
+        EXPECT_EQ(peak, c.bin) << c.bin;
+        EXPECT_NEAR(row[c.bin], c.expected, 2) << c.bin << " at " << c.amplitude;
+        // The Hann window keeps the tone out of bins a few steps away.
+        EXPECT_LT(row[c.bin + 4], row[c.bin] / 2) << c.bin;
+    }
+}
+
+TEST(SpectrumAnalyzer, ShortBlocksAndBadRatesGiveZeros) {
+    SpectrumAnalyzer a;
+    std::array<std::uint8_t, 576> row{};
+    row.fill(9);
+    const auto tone = Tone(1000, 0.5);
+    a.Compute(std::span<const float>(tone).first(100), kRate, row);
+    EXPECT_EQ(*std::max_element(row.begin(), row.end()), 0);
+    row.fill(9);
+    a.Compute(tone, 0, row);
+    EXPECT_EQ(*std::max_element(row.begin(), row.end()), 0);
+}
+
+}  // namespace
+}  // namespace zelvaro::host
