@@ -13,8 +13,6 @@ namespace zelvaro::host {
 namespace {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
-constexpr guint kPlayFlagAudio = 0x2;
-constexpr guint kPlayFlagSoftVolume = 0x10;
 
 struct GstUnref {
     void operator()(gpointer p) const {
@@ -82,9 +80,12 @@ GstElement* MakeSilentSink() {
 // The GStreamer side. The probe runs on the streaming thread and touches only the
 // probe fields and the tap (which locks).
 struct Player::Pipeline {
-    GstPtr<GstElement> playbin;
+    GstPtr<GstElement> pipeline;
     GstPtr<GstBus> bus;
-    GstElement* sink = nullptr;  // owned by playbin
+    GstPtr<GstPad> decodedIn;       // where the decoder's audio pad is linked
+    GstElement* decoder = nullptr;  // these are owned by the pipeline
+    GstElement* volume = nullptr;
+    GstElement* sink = nullptr;
     SampleTap* tap = nullptr;
     // Streaming thread only.
     int rate = 0;
@@ -93,8 +94,58 @@ struct Player::Pipeline {
     std::int64_t nextNs = 0;
 
     ~Pipeline() {
-        if (playbin) {
-            gst_element_set_state(playbin.get(), GST_STATE_NULL);
+        if (pipeline) {
+            gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        }
+    }
+
+    // A fresh decoder for a song (in READY): a decoder that has failed keeps threads
+    // and errors of its own, so none is reused.
+    bool NewDecoder(const char* uri) {
+        if (decoder != nullptr) {
+            gst_element_set_state(decoder, GST_STATE_NULL);
+            gst_bin_remove(GST_BIN(pipeline.get()), decoder);
+            decoder = nullptr;
+        }
+        GstElement* d = gst_element_factory_make("uridecodebin", nullptr);
+        if (d == nullptr) {
+            return false;
+        }
+        g_object_set(d, "uri", uri, nullptr);
+        g_signal_connect(d, "pad-added", G_CALLBACK(&Pipeline::OnPadAdded), this);
+        g_signal_connect(d, "no-more-pads", G_CALLBACK(&Pipeline::OnNoMorePads), this);
+        gst_bin_add(GST_BIN(pipeline.get()), d);
+        decoder = d;
+        return true;
+    }
+
+    // Streaming thread: the decoder found a stream; the first audio one is played.
+    static void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
+        auto* p = static_cast<Pipeline*>(data);
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        if (caps == nullptr) {
+            caps = gst_pad_query_caps(pad, nullptr);
+        }
+        const bool audio =
+            caps != nullptr && gst_caps_get_size(caps) > 0 &&
+            g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
+        if (caps != nullptr) {
+            gst_caps_unref(caps);
+        }
+        if (audio && !gst_pad_is_linked(p->decodedIn.get())) {
+            gst_pad_link(pad, p->decodedIn.get());
+        }
+    }
+
+    // Streaming thread: every stream is known; without an audio one nothing can play.
+    static void OnNoMorePads(GstElement* decoder, gpointer data) {
+        auto* p = static_cast<Pipeline*>(data);
+        if (!gst_pad_is_linked(p->decodedIn.get())) {
+            GError* err = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE,
+                                              "no audio stream");
+            gst_element_post_message(decoder,
+                                     gst_message_new_error(GST_OBJECT(decoder), err, nullptr));
+            g_error_free(err);
         }
     }
 
@@ -168,18 +219,58 @@ Player::Player(std::vector<std::string> paths, PlayerOptions options)
     pl.tap = &tap_;
     gst_segment_init(&pl.segment, GST_FORMAT_TIME);
 
-    GstElement* playbin = gst_element_factory_make("playbin", "zelvaro-player");
-    if (playbin == nullptr) {
-        Report("GStreamer has no playbin element (gstreamer1.0-plugins-base missing)");
+    // uridecodebin -> audioconvert -> F32 caps (the tap) -> volume -> audioconvert ->
+    // audioresample -> output. A plain pipeline rather than playbin: playbin takes its
+    // own lock when a streaming thread posts a message, and a state change made while
+    // a song ends or fails could then wait for that thread forever.
+    GstElement* pipeline = gst_pipeline_new("zelvaro-player");
+    GstElement* convertIn = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    GstElement* volume = gst_element_factory_make("volume", nullptr);
+    GstElement* convertOut = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* sink = MakeOutput(options_.audioSink);
+    for (GstElement* e : {convertIn, filter, volume, convertOut, resample}) {
+        if (e == nullptr) {
+            Report("GStreamer's base elements are missing (gstreamer1.0-plugins-base)");
+        }
+    }
+    pl.pipeline.reset(GST_ELEMENT(gst_object_ref_sink(pipeline)));
+    pl.bus.reset(gst_element_get_bus(pipeline));
+    if (convertIn == nullptr || filter == nullptr || volume == nullptr || convertOut == nullptr ||
+        resample == nullptr || sink == nullptr) {
+        for (GstElement* e : {convertIn, filter, volume, convertOut, resample, sink}) {
+            if (e != nullptr) {
+                gst_object_unref(e);
+            }
+        }
+        pl.pipeline.reset();
         return;
     }
-    pl.playbin.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
-    pl.bus.reset(gst_element_get_bus(playbin));
-    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(F32),
+                                        "layout", G_TYPE_STRING, "interleaved", nullptr);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(pipeline), convertIn, filter, volume, convertOut, resample, sink,
+                     nullptr);
+    gst_element_link_many(convertIn, filter, volume, convertOut, resample, sink, nullptr);
+    pl.volume = volume;
+    pl.sink = sink;
+    pl.decodedIn.reset(gst_element_get_static_pad(convertIn, "sink"));
+    GstPtr<GstPad> tapped(gst_element_get_static_pad(filter, "src"));
+    gst_pad_add_probe(tapped.get(),
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                   GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                   GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      &Pipeline::OnProbe, &pl, nullptr);
+    ApplyVolume();
+    gst_element_set_state(pipeline, GST_STATE_READY);
+}
 
-    // The output: the named element or the default, else a clocked fake sink.
-    const bool explicitFake = options_.audioSink == "fakesink";
-    const std::string sinkName = options_.audioSink.empty() ? "autoaudiosink" : options_.audioSink;
+// The output: the named element or the default, else a clocked fake sink.
+GstElement* Player::MakeOutput(const std::string& name) {
+    const bool explicitFake = name == "fakesink";
+    const std::string sinkName = name.empty() ? "autoaudiosink" : name;
     GstElement* sink = explicitFake ? nullptr : gst_element_factory_make(sinkName.c_str(), nullptr);
     if (sink != nullptr) {
         gst_object_ref_sink(sink);
@@ -189,58 +280,19 @@ Player::Player(std::vector<std::string> paths, PlayerOptions options)
             gst_element_set_state(sink, GST_STATE_NULL);
             gst_object_unref(sink);
             sink = nullptr;
+        } else {
+            return sink;
         }
     }
-    if (sink == nullptr) {
-        sink = MakeSilentSink();
-        silent_ = true;
-        if (!explicitFake) {
-            Report("no sound output could be opened; playing silently");
-        }
-        if (sink != nullptr) {
-            gst_object_ref_sink(sink);
-        }
+    silent_ = true;
+    if (!explicitFake) {
+        Report("no sound output could be opened; playing silently");
     }
+    sink = MakeSilentSink();
     if (sink != nullptr) {
-        g_object_set(playbin, "audio-sink", sink, nullptr);
-        pl.sink = sink;
-        gst_object_unref(sink);  // playbin holds it now
+        gst_object_ref_sink(sink);
     }
-
-    // The tap: decoded audio as interleaved native floats, before the volume.
-    GstElement* bin = gst_bin_new("zelvaro-tap");
-    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    if (convert != nullptr && filter != nullptr) {
-        GstCaps* caps =
-            gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(F32), "layout",
-                                G_TYPE_STRING, "interleaved", nullptr);
-        g_object_set(filter, "caps", caps, nullptr);
-        gst_caps_unref(caps);
-        gst_bin_add_many(GST_BIN(bin), convert, filter, nullptr);
-        gst_element_link(convert, filter);
-        GstPtr<GstPad> in(gst_element_get_static_pad(convert, "sink"));
-        GstPtr<GstPad> out(gst_element_get_static_pad(filter, "src"));
-        gst_element_add_pad(bin, gst_ghost_pad_new("sink", in.get()));
-        gst_element_add_pad(bin, gst_ghost_pad_new("src", out.get()));
-        gst_pad_add_probe(out.get(),
-                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
-                                                       GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
-                                                       GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                          &Pipeline::OnProbe, &pl, nullptr);
-        g_object_set(playbin, "audio-filter", bin, nullptr);
-    } else {
-        Report("GStreamer has no audioconvert element; the spectrum stays empty");
-        if (convert != nullptr) {
-            gst_object_unref(convert);
-        }
-        if (filter != nullptr) {
-            gst_object_unref(filter);
-        }
-        gst_object_unref(bin);
-    }
-    ApplyVolume();
-    gst_element_set_state(playbin, GST_STATE_READY);
+    return sink;
 }
 
 Player::~Player() = default;
@@ -285,19 +337,19 @@ int Player::EventFd() const {
 }
 
 void Player::ApplyVolume() {
-    if (pipeline_->playbin) {
-        gst_stream_volume_set_volume(GST_STREAM_VOLUME(pipeline_->playbin.get()),
+    if (pipeline_->volume != nullptr) {
+        gst_stream_volume_set_volume(GST_STREAM_VOLUME(pipeline_->volume),
                                      GST_STREAM_VOLUME_FORMAT_CUBIC, volume_ / 100.0);
     }
 }
 
 void Player::StartEntry(std::size_t index) {
-    GstElement* playbin = pipeline_->playbin.get();
-    if (playbin == nullptr || index >= entries_.size()) {
+    GstElement* pipeline = pipeline_->pipeline.get();
+    if (pipeline == nullptr || index >= entries_.size()) {
         return;
     }
     index_ = index;
-    gst_element_set_state(playbin, GST_STATE_READY);
+    gst_element_set_state(pipeline, GST_STATE_READY);
     // Messages of the song that was playing no longer matter.
     gst_bus_set_flushing(pipeline_->bus.get(), TRUE);
     gst_bus_set_flushing(pipeline_->bus.get(), FALSE);
@@ -316,11 +368,18 @@ void Player::StartEntry(std::size_t index) {
         OnError(why, false);
         return;
     }
-    g_object_set(playbin, "uri", uri.get(), nullptr);
+    if (!pipeline_->NewDecoder(uri.get())) {
+        state_ = PlayState::Playing;
+        OnError("GStreamer has no uridecodebin element", false);
+        return;
+    }
+    // Whatever the old decoder posted while it was taken down is of no interest.
+    gst_bus_set_flushing(pipeline_->bus.get(), TRUE);
+    gst_bus_set_flushing(pipeline_->bus.get(), FALSE);
     state_ = PlayState::Playing;
     prerolling_ = true;
     pendingPositionNs_ = 0;
-    if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         // The reason is on the bus; ProcessEvents reports it and moves on.
         GstMessage* msg = gst_bus_pop_filtered(pipeline_->bus.get(), GST_MESSAGE_ERROR);
         const std::string why = msg != nullptr ? ErrorText(msg) : "cannot start playback";
@@ -335,7 +394,7 @@ void Player::Play() {
     switch (state_) {
         case PlayState::Paused:
             state_ = PlayState::Playing;
-            gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
+            gst_element_set_state(pipeline_->pipeline.get(), GST_STATE_PLAYING);
             break;
         case PlayState::Stopped:
             StartEntry(index_);
@@ -349,13 +408,13 @@ void Player::Play() {
 void Player::Pause() {
     if (state_ == PlayState::Playing) {
         state_ = PlayState::Paused;
-        gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
+        gst_element_set_state(pipeline_->pipeline.get(), GST_STATE_PAUSED);
     }
 }
 
 void Player::Stop() {
-    if (pipeline_->playbin) {
-        gst_element_set_state(pipeline_->playbin.get(), GST_STATE_READY);
+    if (pipeline_->pipeline) {
+        gst_element_set_state(pipeline_->pipeline.get(), GST_STATE_READY);
         gst_bus_set_flushing(pipeline_->bus.get(), TRUE);
         gst_bus_set_flushing(pipeline_->bus.get(), FALSE);
     }
@@ -415,8 +474,8 @@ void Player::Back5s() {
 
 std::optional<std::int64_t> Player::QueryPositionNs() const {
     gint64 pos = 0;
-    if (pipeline_->playbin &&
-        gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &pos) && pos >= 0) {
+    if (pipeline_->pipeline &&
+        gst_element_query_position(pipeline_->pipeline.get(), GST_FORMAT_TIME, &pos) && pos >= 0) {
         return pos;
     }
     return std::nullopt;
@@ -431,9 +490,9 @@ int Player::PositionMs() {
 }
 
 std::int64_t Player::LengthMs() {
-    if (!durationNs_ && state_ != PlayState::Stopped && !prerolling_ && pipeline_->playbin) {
+    if (!durationNs_ && state_ != PlayState::Stopped && !prerolling_ && pipeline_->pipeline) {
         gint64 d = 0;
-        if (gst_element_query_duration(pipeline_->playbin.get(), GST_FORMAT_TIME, &d) && d > 0) {
+        if (gst_element_query_duration(pipeline_->pipeline.get(), GST_FORMAT_TIME, &d) && d > 0) {
             durationNs_ = d;
         }
     }
@@ -467,7 +526,7 @@ int Player::SeekMs(std::int64_t ms) {
         return 0;
     }
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek_simple(pipeline_->playbin.get(), GST_FORMAT_TIME, flags, ns)) {
+    if (!gst_element_seek_simple(pipeline_->pipeline.get(), GST_FORMAT_TIME, flags, ns)) {
         pendingPositionNs_.reset();
     }
     return 0;
@@ -526,7 +585,7 @@ void Player::ProcessEvents() {
                 return;
             }
             case GST_MESSAGE_ASYNC_DONE:
-                if (GST_MESSAGE_SRC(msg) != GST_OBJECT(pipeline_->playbin.get())) {
+                if (GST_MESSAGE_SRC(msg) != GST_OBJECT(pipeline_->pipeline.get())) {
                     break;
                 }
                 prerolling_ = false;

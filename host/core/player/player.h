@@ -20,6 +20,8 @@
 #include "host/core/spectrum/sample_tap.h"
 #include "host/core/spectrum/spectrum_analyzer.h"
 
+using GstElement = struct _GstElement;
+
 namespace zelvaro::host {
 
 // The values query 104 answers.
@@ -94,6 +96,7 @@ private:
     void StartEntry(std::size_t index);
     void Report(const std::string& line) const;
     void ApplyVolume();
+    GstElement* MakeOutput(const std::string& name);
     const TrackInfo& Info(std::size_t index);
     std::optional<std::int64_t> QueryPositionNs() const;
     std::int64_t LengthMs();

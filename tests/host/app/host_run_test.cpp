@@ -62,6 +62,7 @@ protected:
             }
         }
         EXPECT_GE(i, 31u);
+        EXPECT_LE(i, 1001u);
         EXPECT_GT(heard, 10) << "the spectrum of the tone being heard";
         return i;
     }

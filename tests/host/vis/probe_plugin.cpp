@@ -1,9 +1,10 @@
 // A tiny plug-in for the host's tests: it writes what the host does to it into the file
 // named by ZELVARO_TEST_PLUGIN_LOG, one line per call, and ends itself the way
 // ZELVARO_TEST_PLUGIN_MODE says:
-//   timer   (default) after 30 frames it posts the quit message from a zero timer, as a
-//           display window does when it closes
-//   render  the 30th Render returns 1
+//   timer   (default) after 30 frames, 20 of them with sound in the spectrum (at most
+//           1000 frames on a slow machine), it posts the quit message from a zero
+//           timer, as a display window does when it closes
+//   render  the same moment, but that Render returns 1
 //   run     never ends itself (the host is stopped from outside)
 #include <QCoreApplication>
 #include <QThread>
@@ -25,9 +26,13 @@ namespace {
 
 constexpr unsigned char kPoison = 0xEE;
 constexpr int kFrames = 30;
+constexpr int kHeardFrames = 20;
+constexpr int kMaxFrames = 1000;
 
 FILE* g_log = nullptr;
 int g_frames = 0;
+int g_heard = 0;
+bool g_ending = false;
 
 void Log(const char* format, ...) {
     if (g_log == nullptr) {
@@ -61,6 +66,8 @@ int Init(winampVisModule* m) {
         g_log = std::fopen(path, "w");
     }
     g_frames = 0;
+    g_heard = 0;
+    g_ending = false;
     Log("init thread=%s app=%d instance=%d rate=%d channels=%d", ThreadName(),
         QCoreApplication::instance() != nullptr, m->hDllInstance != nullptr, m->sRate, m->nCh);
     std::memset(m->spectrumData[0], kPoison, sizeof m->spectrumData[0]);
@@ -71,10 +78,16 @@ int Render(winampVisModule* m) {
     const unsigned char* row = m->spectrumData[0];
     const bool filled = !std::all_of(row, row + 576, [](unsigned char v) { return v == kPoison; });
     const auto peak = std::max_element(row, row + 576) - row;
+    const int value = row[peak];
     Log("render thread=%s filled=%d peak=%d value=%d", ThreadName(), filled, static_cast<int>(peak),
-        row[peak]);
+        value);
     std::memset(m->spectrumData[0], kPoison, sizeof m->spectrumData[0]);
-    if (++g_frames == kFrames) {
+    if (filled && value > 0) {
+        ++g_heard;
+    }
+    ++g_frames;
+    if (!g_ending && g_frames >= kFrames && (g_heard >= kHeardFrames || g_frames >= kMaxFrames)) {
+        g_ending = true;
         const auto mode = Mode();
         if (mode == "render") {
             Log("render-asks-quit");
