@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,9 @@
 #include "host/core/playlist/playlist.h"
 #include "host/core/registry/player_path.h"
 #include "host/core/vis/vis_plugin.h"
+#include "shared/msg/message_layer.h"
+#include "shared/player/player_access.h"
+#include "shared/qt/qt_message_pump.h"
 
 namespace zelvaro::host {
 namespace {
@@ -149,7 +153,18 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
         options.audioSink = sink;
     }
     Player player(std::move(build.paths), options);
-    PlayerWindow window(player);
+    PlayerWindow answers(player);
+
+    // The player window on the message layer; its requests are served by the Qt event
+    // loop on this thread, between frames.
+    QtMessagePump pump;
+    auto created = msg::CreateWindow(kPlayerWindowClass, [&answers](const msg::Message& m) {
+        auto reply = answers.HandleMessage(m.msg, m.wParam, m.lParam);
+        return msg::MessageReply(reply.result, reply.data.value_or(std::string()));
+    });
+    if (!created.window) {
+        PrintError("cannot create the player window: " + created.message);
+    }
 
     QSocketNotifier busNotifier(player.EventFd(), QSocketNotifier::Read);
     QObject::connect(&busNotifier, &QSocketNotifier::activated,
@@ -173,7 +188,10 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
         }
         plugin.emplace(std::move(std::get<VisPlugin>(loaded)));
         auto& module = plugin->Module();
-        module.hwndParent = nullptr;
+        module.hwndParent =
+            created.window
+                ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(created.window->Handle()))
+                : nullptr;
         module.hDllInstance = plugin->Handle();
         driver.emplace(module, player, loop);
         if (!driver->Init()) {

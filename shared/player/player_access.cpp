@@ -104,8 +104,7 @@ std::string LocatePlayerExecutable() {
     const auto value = [&](std::string_view key, std::string_view name) {
         return reg.ReadValue(key, name).value_or("");
     };
-    constexpr std::string_view kAppPaths =
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Winamp.exe";
+    constexpr std::string_view kAppPaths = kPlayerAppPathsKey;
     constexpr std::string_view kFileCommand =
         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Winamp.File\\shell\\Play\\command";
     constexpr std::string_view kUninstall =

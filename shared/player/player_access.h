@@ -16,6 +16,10 @@ namespace zelvaro {
 using msg::WindowHandle;
 
 inline constexpr std::string_view kPlayerWindowClass = "Winamp v1.x";
+// The registry key whose default value holds the player's executable; the player
+// writes it when it starts, LocatePlayerExecutable reads it first.
+inline constexpr std::string_view kPlayerAppPathsKey =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Winamp.exe";
 
 // Query codes (lParam of WM_USER).
 namespace player_query {

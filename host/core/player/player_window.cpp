@@ -1,15 +1,20 @@
 #include "host/core/player/player_window.h"
 
 #include "host/core/player/player.h"
+#include "shared/msg/message_constants.h"
+#include "shared/player/player_access.h"
 
 namespace zelvaro::host {
 
-WindowReply PlayerWindow::HandleMessage(std::uint32_t msg, std::int64_t wParam,
+namespace query = zelvaro::player_query;
+namespace command = zelvaro::player_command;
+
+WindowReply PlayerWindow::HandleMessage(std::uint32_t message, std::int64_t wParam,
                                         std::int64_t lParam) {
-    if (msg == kWmUser) {
+    if (message == msg::WM_USER) {
         return Query(lParam, wParam);
     }
-    if (msg == kWmCommand) {
+    if (message == msg::WM_COMMAND) {
         // As with window menus, the id is the low word; the high word is a
         // notification code that commands from menus and plug-ins leave 0.
         Command(static_cast<int>(wParam & 0xFFFF));
@@ -19,9 +24,9 @@ WindowReply PlayerWindow::HandleMessage(std::uint32_t msg, std::int64_t wParam,
 
 WindowReply PlayerWindow::Query(std::int64_t code, std::int64_t wParam) {
     switch (code) {
-        case kQueryPlayState:
+        case query::kPlayingState:
             return {static_cast<int>(player_.State()), {}};
-        case kQueryPosition:
+        case query::kPosition:
             if (wParam == 0) {
                 return {player_.PositionMs(), {}};
             }
@@ -29,15 +34,16 @@ WindowReply PlayerWindow::Query(std::int64_t code, std::int64_t wParam) {
                 return {player_.LengthSec(), {}};
             }
             return {};
-        case kQuerySeek:
+        case query::kSeek:
             return {player_.SeekMs(wParam), {}};
-        case kQueryEntryCount:
+        case query::kPlaylistLength:
             return {static_cast<std::int64_t>(player_.Count()), {}};
-        case kQueryEntryIndex:
+        case query::kPlaylistIndex:
             return {static_cast<std::int64_t>(player_.CurrentIndex()), {}};
-        case kQueryFileName:
-        case kQueryTitle: {
-            auto text = code == kQueryFileName ? player_.FileName(wParam) : player_.Title(wParam);
+        case query::kEntryFileName:
+        case query::kEntryTitle: {
+            auto text =
+                code == query::kEntryFileName ? player_.FileName(wParam) : player_.Title(wParam);
             if (!text) {
                 return {};
             }
@@ -50,31 +56,31 @@ WindowReply PlayerWindow::Query(std::int64_t code, std::int64_t wParam) {
 
 void PlayerWindow::Command(int id) {
     switch (id) {
-        case kCommandPrevious:
+        case command::kPrevious:
             player_.Previous();
             break;
-        case kCommandPlay:
+        case command::kPlay:
             player_.Play();
             break;
-        case kCommandPause:
+        case command::kPause:
             player_.Pause();
             break;
-        case kCommandStop:
+        case command::kStop:
             player_.Stop();
             break;
-        case kCommandNext:
+        case command::kNext:
             player_.Next();
             break;
-        case kCommandVolumeUp:
+        case command::kVolumeUp:
             player_.VolumeUp();
             break;
-        case kCommandVolumeDown:
+        case command::kVolumeDown:
             player_.VolumeDown();
             break;
-        case kCommandForward5s:
+        case command::kForward5s:
             player_.Forward5s();
             break;
-        case kCommandBack5s:
+        case command::kBack5s:
             player_.Back5s();
             break;
         default:

@@ -23,6 +23,9 @@ protected:
 
     HostRun Run(const std::vector<std::string>& args, const std::string& mode, int stopAfterMs = -1,
                 std::vector<std::string> env = {}) {
+        // Never the user's own registry or runtime directory.
+        env.push_back("ZELVARO_REGISTRY=" + dir.File("registry.ini"));
+        env.push_back("ZELVARO_RUNTIME_DIR=" + dir.File("runtime"));
         env.push_back("ZELVARO_TEST_PLUGIN_LOG=" + Log());
         env.push_back("ZELVARO_TEST_PLUGIN_MODE=" + mode);
         if (std::none_of(env.begin(), env.end(),

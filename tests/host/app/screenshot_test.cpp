@@ -19,6 +19,7 @@ TEST(HostScreenshot, WritesAPngAfterTheGivenTimeThenQuits) {
         ZELVARO_HOST_EXE,
         {"--plugin", ZELVARO_PROBE_PLUGIN, "--screenshot", shot, "--after", "0.5", song},
         {"ZELVARO_AUDIO_SINK=fakesink", "ZELVARO_TEST_PLUGIN_MODE=run",
+         "ZELVARO_REGISTRY=" + dir.File("registry.ini"), "ZELVARO_RUNTIME_DIR=" + dir.File("rt"),
          "ZELVARO_TEST_PLUGIN_LOG=" + dir.File("plugin.log")},
         dir.File("stderr.txt"));
     const auto run = host.Wait();
