@@ -58,15 +58,15 @@ extern "C" {
 #define ZELVARO_VIS_ENTRY_NAME "winampVisGetHeader"
 
 typedef struct winampVisModule {
-    char* description;   /* set by the plug-in */
-    void* hwndParent;    /* host: player window handle */
-    void* hDllInstance;  /* host: the plug-in's dlopen handle */
-    int sRate;           /* host: sample rate of the stream */
-    int nCh;             /* host: channel count of the stream */
-    int latencyMs;       /* plug-in: how far ahead it would like its data */
-    int delayMs;         /* plug-in: milliseconds between two Render calls */
-    int spectrumNch;     /* plug-in: spectrum rows wanted, 0..2 */
-    int waveformNch;     /* plug-in: waveform rows wanted, 0..2 */
+    char* description;  /* set by the plug-in */
+    void* hwndParent;   /* host: player window handle */
+    void* hDllInstance; /* host: the plug-in's dlopen handle */
+    int sRate;          /* host: sample rate of the stream */
+    int nCh;            /* host: channel count of the stream */
+    int latencyMs;      /* plug-in: how far ahead it would like its data */
+    int delayMs;        /* plug-in: milliseconds between two Render calls */
+    int spectrumNch;    /* plug-in: spectrum rows wanted, 0..2 */
+    int waveformNch;    /* plug-in: waveform rows wanted, 0..2 */
     unsigned char spectrumData[2][ZELVARO_VIS_BINS]; /* host */
     unsigned char waveformData[2][ZELVARO_VIS_BINS]; /* host */
     void (*Config)(struct winampVisModule* this_mod);
