@@ -1,0 +1,364 @@
+#include "agent/window/form_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "agent/core/search/agent_strings.h"
+#include "agent/core/search/save_lyrics.h"
+#include "agent/core/search/text_lines.h"
+#include "agent/core/search/web_settings.h"
+#include "agent/net/filters_updater.h"
+#include "agent/net/page_downloader.h"
+#include "agent/window/agent_icons.h"
+#include "agent/window/form_about.h"
+#include "agent/window/gradient_progress.h"
+#include "agent/window/lyrics_editor.h"
+#include "shared/platform/file_io.h"
+#include "shared/player/player_access.h"
+#include "shared/text/text_codec.h"
+
+namespace zelvaro {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+TFormMain::TFormMain(std::filesystem::path agentDirectory, QWidget* parent)
+    : QMainWindow(parent),
+      agentDirectory_(std::move(agentDirectory)),
+      link_({.close = [this] { CloseAgent(); },
+             .songName =
+                 [this](const std::string& name) {
+                     searchBox_->setText(QString::fromStdString(name));
+                     StartRequest(searchBox_->text());
+                 }}) {
+    setWindowTitle(tr("Zelvaro Agent"));
+    resize(695, 480);
+    move(196, 110);
+
+    const TWebSettings settings = ReadWebSettings(agentDirectory_ / "Settings.ini");
+    downloader_ = std::make_unique<QtPageDownloader>(settings.UserAgent);
+    pauseTimer_ = std::make_unique<QtOneShotTimer>();
+    search_ = std::make_unique<TPerformDownload>(agentDirectory_, settings, *downloader_,
+                                                 *pauseTimer_, *this);
+    filtersUpdater_ = new FiltersUpdater(agentDirectory_, settings, this);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    searchBox_ = new QLineEdit(tr("Artist - Title"), central);
+    searchBox_->setToolTip(tr("Lyric Name (Artist - Title)"));
+    searchButton_ = new QAction(DrawSearchIcon(), tr("Search"), searchBox_);
+    searchButton_->setToolTip(tr("Search"));
+    searchBox_->addAction(searchButton_, QLineEdit::TrailingPosition);
+    connect(searchButton_, &QAction::triggered, this, &TFormMain::ActionSearch);
+    // Enter in the box clicks the button.
+    connect(searchBox_, &QLineEdit::returnPressed, searchButton_, &QAction::trigger);
+    layout->addWidget(searchBox_);
+    editor_ = new TLyricsEditor(central);
+    layout->addWidget(editor_, 1);
+    setCentralWidget(central);
+
+    about_ = new TFormAbout(this);
+    radarFrames_ = DrawRadarFrames();
+    setWindowIcon(QIcon(radarFrames_.front()));
+    BuildMenus();
+    BuildStatusBar();
+    BuildTray();
+
+    timer1_.setInterval(kTimerIntervalMs);
+    connect(&timer1_, &QTimer::timeout, this, &TFormMain::Timer1Tick);
+    timer2_.setInterval(kTimerIntervalMs);
+    connect(&timer2_, &QTimer::timeout, this, &TFormMain::Timer2Tick);
+    trayCycle_.setInterval(kRadarCycleMs);
+    connect(&trayCycle_, &QTimer::timeout, this,
+            [this] { ShowTrayFrame((trayFrame_ + 1) % kRadarFrameCount); });
+}
+
+TFormMain::~TFormMain() {
+    // The search talks to the downloader and to this window: it goes first.
+    search_.reset();
+}
+
+bool TFormMain::Open(std::string& error) {
+    if (!link_.Open()) {
+        error = link_.Error();
+        return false;
+    }
+    (void)filtersUpdater_->Start();
+    return true;
+}
+
+void TFormMain::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("File"));
+    QAction* search = file->addAction(DrawSearchIcon(), tr("Search"));
+    search->setToolTip(tr("Search Lyric"));
+    search->setStatusTip(tr("Search Lyric"));
+    connect(search, &QAction::triggered, this, &TFormMain::ActionSearch);
+    connect(file->addAction(tr("Save As..")), &QAction::triggered, this, &TFormMain::ActionSaveAs);
+    connect(file->addAction(tr("E&xit")), &QAction::triggered, this, &TFormMain::ActionExit);
+
+    QMenu* edit = menuBar()->addMenu(tr("Edit"));
+    edit->addAction(editor_->CutAction());
+    edit->addAction(editor_->CopyAction());
+    edit->addAction(editor_->PasteAction());
+
+    QMenu* help = menuBar()->addMenu(tr("Help"));
+    QAction* helpPage = help->addAction(tr("Zelvaro Agent Help.."));
+    helpPage->setShortcut(QKeySequence(Qt::Key_F1));
+    helpPage->setShortcutContext(Qt::ApplicationShortcut);
+    connect(helpPage, &QAction::triggered, this, &TFormMain::ShowHelp);
+    connect(help->addAction(tr("About..")), &QAction::triggered, about_, &QDialog::exec);
+}
+
+void TFormMain::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    statusLine_ = new QLabel(bar);
+    statusLine_->setFixedWidth(300);
+    bar->addWidget(statusLine_);
+    auto* holder = new QWidget(bar);
+    holder->setFixedWidth(268);
+    auto* holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(1, 1, 1, 1);
+    progress_ = new TGradientProgress(holder);
+    progress_->setFixedWidth(266);
+    holderLayout->addWidget(progress_);
+    bar->addWidget(holder);
+    auto* last = new QLabel(bar);
+    last->setFixedWidth(50);
+    bar->addWidget(last);
+}
+
+void TFormMain::BuildTray() {
+    tray_ = new QSystemTrayIcon(QIcon(radarFrames_.front()), this);
+    tray_->setToolTip(tr("Zelvaro Agent"));
+    trayMenu_ = new QMenu(this);
+    connect(trayMenu_->addAction(tr("Open Zelvaro Agent")), &QAction::triggered, this,
+            &TFormMain::ShowMainWindow);
+    connect(trayMenu_->addAction(tr("E&xit")), &QAction::triggered, this, &TFormMain::ActionExit);
+    tray_->setContextMenu(trayMenu_);
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick) {
+                    ShowMainWindow();
+                }
+            });
+}
+
+void TFormMain::StartMinimized() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_->show();
+        setWindowState(Qt::WindowMinimized);
+    } else {
+        // No tray to hide in: an ordinary minimized window.
+        showMinimized();
+    }
+    UpdatePlayerWatch();
+}
+
+void TFormMain::ShowMainWindow() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    UpdatePlayerWatch();
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    UpdatePlayerWatch();
+}
+
+void TFormMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_->isVisible()) {
+        // Minimized means hidden in the tray; hiding from inside the state change
+        // confuses some window managers, so it waits for the next turn of the loop.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) {
+                hide();
+            }
+        });
+    }
+}
+
+void TFormMain::UpdatePlayerWatch() {
+    if (IsPlayerRunning()) {
+        timer2_.start();
+    } else {
+        timer2_.stop();
+    }
+}
+
+void TFormMain::Timer2Tick() {
+    const bool normal =
+        isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    switch (PlayerWatchTick(IsPlayerRunning(), normal)) {
+        case PlayerWatchAction::None:
+            break;
+        case PlayerWatchAction::StopWatching:
+            timer2_.stop();
+            break;
+        case PlayerWatchAction::CloseAgent:
+            ActionExit();
+            break;
+    }
+}
+
+void TFormMain::ActionExit() {
+    close();
+    // A window that was never on screen may not see a close event.
+    CloseAgent();
+}
+
+void TFormMain::ActionSearch() {
+    StartRequest(searchBox_->text());
+}
+
+void TFormMain::StartRequest(const QString& name) {
+    requestName_ = name.toStdString();
+    if (downloader_->Busy()) {
+        SetStatusLine(agent::kCancellingPrevRequest);
+        SendToPlugin(agent::kCancellingPrevRequest);
+    }
+    StartAnimation();
+    timer1_.start();
+}
+
+void TFormMain::Timer1Tick() {
+    // While a download runs, its next progress event stops it (a request waits).
+    if (downloader_->Busy()) {
+        return;
+    }
+    timer1_.stop();
+    searchText_ = searchBox_->text().toStdString();
+    search_->StartSearch(searchText_);
+}
+
+void TFormMain::StartAnimation() {
+    if (!trayCycle_.isActive()) {
+        trayCycle_.start();
+    }
+}
+
+void TFormMain::StopAnimation() {
+    trayCycle_.stop();
+    ShowTrayFrame(0);
+}
+
+void TFormMain::ShowTrayFrame(int frame) {
+    trayFrame_ = frame;
+    tray_->setIcon(QIcon(radarFrames_[static_cast<std::size_t>(frame)]));
+}
+
+void TFormMain::SendToPlugin(std::string_view text) {
+    (void)link_.SendToPlugin(text);
+}
+
+void TFormMain::SetStatusLine(std::string_view text) {
+    statusLine_->setText(FromUtf8(text));
+}
+
+void TFormMain::SetProgress(int percent, std::string_view caption) {
+    progress_->SetProgress(percent, FromUtf8(caption));
+}
+
+void TFormMain::LyricsFound(const std::string& text) {
+    editor_->setPlainText(QString::fromStdString(text));
+    // SaveLyrics
+    StopAnimation();
+    const TSavedLyrics saved = SaveLyricsFile(agentDirectory_, requestName_, editor_->LinesText());
+    lyricsDirectory_ = saved.LyricsDirectory;
+    setWindowTitle(QString::fromStdString(saved.FileName));
+    if (!saved.Saved) {
+        SendToPlugin(agent::kCannotSaveFile);
+    }
+}
+
+void TFormMain::SearchFinished(SearchOutcome) {
+    // Every ending has told the plug-in and the status line already; the window has
+    // nothing left to do until the next request.
+}
+
+void TFormMain::ActionSaveAs() {
+    QFileDialog dialog(this, tr("Save As"), QString::fromStdString(lyricsDirectory_));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({tr("Text File (*.txt)"), tr("Any File (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(QString::fromStdString(requestName_));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    SaveAs(dialog.selectedFiles().front());
+}
+
+void TFormMain::SaveAs(const QString& fileName) {
+    const FileWriteResult written = WriteFileAtomically(
+        fileName.toStdString(), text::EncodeForFile(LinesWithCrLf(editor_->LinesText())));
+    if (!written.ok()) {
+        QMessageBox::critical(this, tr("Zelvaro Agent"), QString::fromStdString(written.error));
+    }
+}
+
+std::filesystem::path TFormMain::HelpPage() const {
+    std::error_code ec;
+    // The page's folder is spelled "help" and "Help" in different places.
+    for (const char* folder : {"help", "Help"}) {
+        const std::filesystem::path page = agentDirectory_ / folder / "agent.htm";
+        if (std::filesystem::is_regular_file(page, ec)) {
+            return page;
+        }
+    }
+    return {};
+}
+
+void TFormMain::ShowHelp() {
+    const std::filesystem::path page = HelpPage();
+    if (page.empty()) {
+        QMessageBox::warning(this, tr("Zelvaro Agent"), tr(kHelpMissingText), QMessageBox::Ok);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    CloseAgent();
+    event->accept();
+}
+
+void TFormMain::CloseAgent() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    SendToPlugin(agent::kAgentClosed);
+    timer1_.stop();
+    timer2_.stop();
+    trayCycle_.stop();
+    pauseTimer_->Stop();
+    downloader_->Cancel();
+    tray_->hide();
+    hide();
+    if (onClosed) {
+        onClosed();
+    }
+}
+
+}  // namespace zelvaro
