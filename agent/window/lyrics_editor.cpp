@@ -15,7 +15,8 @@ QFont EditorFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setPixelSize(TLyricsEditor::kFontPixels);
     font.setStyleHint(QFont::Monospace);
-    if (!QFontInfo(font).fixedPitch()) {
+    if (QFontInfo(font).family() != font.family()) {
+        // Not installed: the desktop's own fixed-pitch font.
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPixelSize(TLyricsEditor::kFontPixels);
     }

@@ -52,7 +52,8 @@ protected:
         ::setenv("ZELVARO_RUNTIME_DIR", (dir / "rt").c_str(), 1);
         std::filesystem::create_directories(agentDir / "lyrics");
         std::filesystem::copy_file(ZELVARO_AGENT_EXE, agentDir / "ZelvaroAgent");
-        testing::WriteBytes(agentDir / "Settings.ini", "[Web]\r\nSearchEngineHost=www.search.test\r\n");
+        testing::WriteBytes(agentDir / "Settings.ini",
+                            "[Web]\r\nSearchEngineHost=www.search.test\r\n");
         TFilter filter;
         filter.Url = "www.lyrics-a.test";
         filter.RegExpr = "<div class=\"lyrics\">(.*?)</div>";
@@ -63,8 +64,10 @@ protected:
                 return testing::Page("<a href=http://www.lyrics-a.test/song.html>");
             }
             if (r.host == "www.lyrics-a.test") {
-                return testing::Page("<div class=\"lyrics\">first line<br>\nline two<br>\n"
-                                     "line three</div>" + std::string(4000, ' '));
+                return testing::Page(
+                    "<div class=\"lyrics\">first line<br>\nline two<br>\n"
+                    "line three</div>" +
+                    std::string(4000, ' '));
             }
             return testing::DroppedConnection();
         };
@@ -119,8 +122,9 @@ protected:
     }
 
     bool WaitForStatus(const std::string& s, int limitMs = 10'000) {
-        return RunUntil([&] { return std::find(statuses.begin(), statuses.end(), s) != statuses.end(); },
-                        limitMs);
+        return RunUntil(
+            [&] { return std::find(statuses.begin(), statuses.end(), s) != statuses.end(); },
+            limitMs);
     }
 
     std::vector<std::string> StatusesWithoutProgress() const {
@@ -166,7 +170,8 @@ TEST_F(AgentProgram, RequestFromThePlugInIsSearchedSavedAndReportedThenTheCloseC
     const auto page =
         std::find(statuses.begin(), statuses.end(), "http://www.lyrics-a.test/song.html");
     ASSERT_NE(page, statuses.end());
-    EXPECT_TRUE(std::any_of(page, statuses.end(), [](const std::string& s) { return s == "100%"; }));
+    EXPECT_TRUE(
+        std::any_of(page, statuses.end(), [](const std::string& s) { return s == "100%"; }));
     EXPECT_EQ(testing::ReadBytes(agentDir / "lyrics" / "Band - Song.lrc"),
               "first line\r\nline two\r\nline three\r\n\r\n-----------\r\n"
               "Downloaded from www.lyrics-a.test\r\n");
