@@ -419,6 +419,10 @@ int ProcessMessages(std::chrono::milliseconds timeout) {
     return ThreadQueue::Current().PollOnce(timeout, nullptr);
 }
 
+bool PumpObserved() {
+    return ThreadQueue::Current().HasObserver();
+}
+
 PumpObserver::PumpObserver(std::function<void()> changed) : queue_(&ThreadQueue::Current()) {
     queue_->SetObserver(std::move(changed));
 }

@@ -170,6 +170,10 @@ int ProcessMessages(std::chrono::milliseconds timeout);
 
 // While it lives, `changed` is called (on this thread) whenever this thread's
 // descriptors or deadline change. One observer per thread.
+// True while the calling thread has a PumpObserver (an event loop already serves its
+// windows), so that a library loaded into a program with its own pump adds none.
+[[nodiscard]] bool PumpObserved();
+
 class PumpObserver {
 public:
     explicit PumpObserver(std::function<void()> changed);

@@ -74,6 +74,7 @@ public:
     [[nodiscard]] std::vector<PumpDescriptor> Descriptors() const;
     [[nodiscard]] std::optional<Clock::time_point> Deadline() const;
     void SetObserver(std::function<void()> observer);
+    [[nodiscard]] bool HasObserver() const { return static_cast<bool>(observer_); }
 
     // In a forked child: forget (and close) everything inherited from the parent.
     void ResetAfterFork();

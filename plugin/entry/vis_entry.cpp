@@ -1,0 +1,151 @@
+// The library's one export, winampVisGetHeader, and the visualization module it hands
+// out: Init creates and shows the display window, Render runs one frame of it and
+// publishes the spectrum, Quit destroys it. Nothing thrown inside ever leaves an entry
+// point: the host is C and would be taken down with it.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "plugin/core/player/song_memory.h"
+#include "plugin/display/form_main.h"
+#include "plugin/display/spectrum_source.h"
+#include "shared/qt/qt_message_pump.h"
+#include "shared/vis/vis_api.h"
+
+namespace zelvaro {
+namespace {
+
+// The song memory lasts as long as the library; a new Init keeps it.
+SongMemory& LibrarySong() {
+    static SongMemory song;
+    return song;
+}
+
+struct ModuleState {
+    // Made only under a host without a Qt application of its own.
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<QtMessagePump> pump;
+    std::unique_ptr<TFormMain> formMain;
+    bool quitPosted = false;
+};
+
+ModuleState& State() {
+    static ModuleState state;
+    return state;
+}
+
+int applicationArgc = 1;
+char applicationName[] = "vis_Zelvaro";
+char* applicationArgv[] = {applicationName, nullptr};
+
+char headerDescription[] = "Zelvaro";
+char moduleDescription[] = "Zelvaro Display";
+
+void LogFailure(const char* where, const char* what) {
+    std::fprintf(stderr, "vis_Zelvaro: %s: %s\n", where, what);
+    if (State().formMain) {
+        State().formMain->AddToLog(where, what);
+    }
+}
+
+template <class F>
+int Guarded(const char* where, F&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        LogFailure(where, e.what());
+    } catch (...) {
+        LogFailure(where, "unknown error");
+    }
+    return 0;
+}
+
+void Config(winampVisModule* /*module*/) {
+    // Preferences are offered from the display window itself.
+}
+
+int Init(winampVisModule* /*module*/) {
+    return Guarded("Init", [] {
+        ModuleState& state = State();
+        if (QCoreApplication::instance() == nullptr) {
+            state.application = std::make_unique<QApplication>(applicationArgc, applicationArgv);
+            QGuiApplication::setQuitOnLastWindowClosed(false);
+        }
+        if (!msg::PumpObserved()) {
+            state.pump = std::make_unique<QtMessagePump>();
+        }
+        state.quitPosted = false;
+        FormMainEnvironment env;
+        env.song = &LibrarySong();
+        env.pluginsDirectory = PluginsDirectory();
+        env.postQuit = [] {
+            State().quitPosted = true;
+            QCoreApplication::exit(0);
+        };
+        state.formMain = std::make_unique<TFormMain>(std::move(env));
+        state.formMain->show();
+        return 0;
+    });
+}
+
+int Render(winampVisModule* module) {
+    return Guarded("Render", [module] {
+        ModuleState& state = State();
+        if (state.formMain) {
+            state.formMain->FrameTick();
+        }
+        SetSpectrumSource(module);
+        if (state.application) {
+            // Nobody else runs this application's events: do it between frames. Its
+            // quit message can reach no loop, so it is answered here.
+            QCoreApplication::processEvents();
+            return state.quitPosted ? 1 : 0;
+        }
+        return 0;
+    });
+}
+
+void Quit(winampVisModule* /*module*/) {
+    Guarded("Quit", [] {
+        ModuleState& state = State();
+        state.formMain.reset();
+        SetSpectrumSource(nullptr);
+        state.pump.reset();
+        if (state.application) {
+            // Let deferred deletions run before the application goes.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            state.application.reset();
+        }
+        return 0;
+    });
+}
+
+winampVisModule* GetModule(int index) {
+    static winampVisModule module = [] {
+        winampVisModule m{};
+        m.description = moduleDescription;
+        m.latencyMs = 10;
+        m.delayMs = 10;
+        m.spectrumNch = 1;
+        m.waveformNch = 0;
+        m.Config = &Config;
+        m.Init = &Init;
+        m.Render = &Render;
+        m.Quit = &Quit;
+        m.userData = nullptr;
+        return m;
+    }();
+    return index == 0 ? &module : nullptr;
+}
+
+winampVisHeader header{ZELVARO_VIS_HEADER_VERSION, headerDescription, &GetModule};
+
+}  // namespace
+}  // namespace zelvaro
+
+extern "C" __attribute__((visibility("default"))) winampVisHeader* winampVisGetHeader(void) {
+    return &zelvaro::header;
+}
