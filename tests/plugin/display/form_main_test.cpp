@@ -1,0 +1,452 @@
+// The display window under Xvfb with a fake player and a fake agent in the test process,
+// on a hand-driven tick counter: song changes, the agent conversation, highlighting and
+// scrolling at given clock values, text size, layout and the close step.
+
+#include "plugin/display/form_main.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/display/display_text_no_timestamp.h"
+#include "shared/agentlink/handshake.h"
+#include "shared/msg/message_layer.h"
+#include "shared/platform/tick_counter.h"
+#include "tests/support/fake_player.h"
+#include "tests/support/temp_dir.h"
+
+namespace zelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakePlayer;
+
+// A window of the agent's kind: answers the discovery broadcast from inside it and
+// records the text records it receives.
+class FakeAgent {
+public:
+    FakeAgent() {
+        auto created = msg::CreateWindow("TFormAgentTest",
+                                         [this](const msg::Message& m) { return Handle(m); });
+        window_ = std::move(created.window);
+    }
+    [[nodiscard]] msg::WindowHandle Handle() const { return window_->Handle(); }
+    // Sends a status string to the display window, as the agent does.
+    void Tell(msg::WindowHandle display, const std::string& text) const {
+        (void)msg::SendTextRecord(display, text);
+    }
+    std::vector<std::string> received;
+
+private:
+    msg::MessageReply Handle(const msg::Message& m) {
+        if (m.msg == msg::RegisterWindowMessage(agentlink::kDiscoveryMessageName) &&
+            m.lParam == agentlink::DiscoveryRequestCode) {
+            (void)msg::SendMessage(static_cast<msg::WindowHandle>(m.wParam),
+                                   agentlink::kReplyMessage, agentlink::DiscoveryReplyCode,
+                                   Handle());
+            return 0;
+        }
+        std::string text;
+        if (agentlink::AcceptTextRecord(m.msg, m.payload, text)) {
+            received.push_back(text);
+            return agentlink::CopyDataHandled;
+        }
+        return 0;
+    }
+    std::unique_ptr<msg::Window> window_;
+};
+
+// Counts discovery broadcasts without answering them.
+class BroadcastCounter {
+public:
+    BroadcastCounter() {
+        window_ = msg::CreateWindow("BroadcastCounter", [this](const msg::Message& m) {
+                      if (m.msg == msg::RegisterWindowMessage(agentlink::kDiscoveryMessageName)) {
+                          ++count;
+                      }
+                      return msg::MessageReply(0);
+                  }).window;
+    }
+    int count = 0;
+
+private:
+    std::unique_ptr<msg::Window> window_;
+};
+
+class FormMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("ZELVARO_RUNTIME_DIR", (temp_.path() / "rt").c_str(), 1);
+        plugins_ = temp_.path() / "Plugins";
+        fs::create_directories(plugins_ / "Zelvaro" / "lyrics");
+        player_ = std::make_unique<FakePlayer>();
+    }
+    void TearDown() override {
+        form_.reset();
+        player_.reset();
+    }
+
+    fs::path LyricsDir() const { return plugins_ / "Zelvaro" / "lyrics"; }
+    fs::path SettingsFile() const { return plugins_ / "Zelvaro" / "Settings.ini"; }
+
+    void WriteSettings(const std::string& extra) {
+        std::ofstream(SettingsFile()) << "[General]\r\nFontSize=20\r\n" << extra;
+    }
+    void WriteLyrics(const std::string& name, const std::string& text) {
+        std::ofstream(LyricsDir() / (name + ".lrc")) << text;
+    }
+
+    // Plays a song with that title (no file on disk: the title names it).
+    void PlaySong(const std::string& title, std::int32_t positionMs = 0) {
+        player_->playlist = {{"/nowhere/" + title + ".mp3", title}};
+        player_->state = 1;
+        player_->positionMs = positionMs;
+        player_->lengthSec = 300;
+    }
+
+    // Creates and shows the window as Init does, then lays it out at the given size.
+    void Open(int width = 745, int height = 326) {
+        FormMainEnvironment env;
+        env.song = &song_;
+        env.pluginsDirectory = plugins_.string() + "/";
+        env.postQuit = [this] { ++quits_; };
+        form_ = std::make_unique<TFormMain>(std::move(env));
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        form_->resize(width, height);
+        form_->RunResizeHandler();
+    }
+
+    // One frame after the clock (and the playing song with it) moved on by `ms`.
+    void Frame(std::uint32_t ms = 0) {
+        ticks_.Advance(ms);
+        if (player_->state == 1) {
+            player_->positionMs += static_cast<std::int32_t>(ms);
+        }
+        form_->FrameTick();
+    }
+
+    // The first frame: the player is polled with the song where PlaySong put it.
+    void Poll() {
+        ticks_.Advance(200);
+        form_->FrameTick();
+    }
+
+    scene::HudText& Line(std::size_t i) {
+        return *static_cast<scene::HudText*>(form_->GLHUDTextNoTimestampContainer->Child(i));
+    }
+    std::size_t LineCount() { return form_->GLHUDTextNoTimestampContainer->Count(); }
+    QString Status() { return form_->GLHUDTextNoTimestampDownloading->Text(); }
+    bool StatusShown() { return form_->GLHUDTextNoTimestampDownloading->Visible(); }
+
+    zelvaro::testing::TempDir temp_;
+    fs::path plugins_;
+    ManualTickSource ticks_{100000};
+    ScopedTickSource tickScope_{ticks_};
+    SongMemory song_;
+    std::unique_ptr<FakePlayer> player_;
+    std::unique_ptr<TFormMain> form_;
+    int quits_ = 0;
+};
+
+std::string EvenLyrics(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const int s = i * 10;
+        text += "[" + std::string(s / 60 < 10 ? "0" : "") + std::to_string(s / 60) + ":" +
+                (s % 60 < 10 ? "0" : "") + std::to_string(s % 60) + ".00]line " +
+                std::to_string(i) + "\r\n";
+    }
+    return text;
+}
+
+TEST_F(FormMainTest, CreatedAsTheWindowTablesSay) {
+    WriteSettings("");
+    Open();
+    EXPECT_EQ(form_->DisplayModeValue(), TFormMain::kModeLyrics);
+    EXPECT_TRUE(form_->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(form_->JvScrollBar1->width(), 11);
+    EXPECT_EQ(form_->GLSceneViewerMain->GetCamera(), form_->GLCameraTextNoTimestamp);
+    EXPECT_EQ(form_->GLWindowsBitmapFontTextNoTimestamp->Family(), "Lucida Console");
+    EXPECT_EQ(form_->FontSize(), 20);
+    EXPECT_EQ(form_->GLHUDTextNoTimestampSeperator->Text(), "___");
+    EXPECT_EQ(form_->GLHUDTextEditLabel->Text(), "Edit Lyrics");
+    EXPECT_EQ(form_->TimerHideDownlaodLabel->interval(), 2000);
+    EXPECT_EQ(form_->TimerResizeEvent->interval(), 80);
+    EXPECT_EQ(form_->TimerAllowScroll->interval(), 2000);
+    EXPECT_EQ(form_->TimerUpdateFPS->interval(), 1000);
+    EXPECT_EQ(form_->VisualizationRadius(), 6);  // the stored default rebuilt it
+    EXPECT_FALSE(form_->SetDisplayMode(TFormMain::kModeLyrics));
+    EXPECT_TRUE(form_->SetDisplayMode(TFormMain::kModeEdit));
+    EXPECT_EQ(form_->GLSceneViewerMain->GetCamera(), form_->GLCameraEdit);
+}
+
+TEST_F(FormMainTest, TimedLyricsHighlightAndScrollWithTheClock) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
+    WriteLyrics("Band - Song", EvenLyrics(30));
+    PlaySong("Band - Song", 105000);
+    // 462 high: the separator stands at 462 - 162 = 300.
+    Open(745, 462);
+    Poll();
+    ASSERT_EQ(LineCount(), 30u);
+    EXPECT_TRUE(form_->Lyrics().HasTimestamps);
+    EXPECT_EQ(form_->windowTitle(), "Band - Song");
+    EXPECT_FLOAT_EQ(form_->DisplayObject().SeparatorY(), 300);
+
+    EXPECT_EQ(form_->DisplayObject().CurrentIndex, 10);
+    EXPECT_FLOAT_EQ(Line(10).ModulateColor().b, 0.0f);
+    EXPECT_FLOAT_EQ(Line(9).ModulateColor().b, 0.75f);
+    // Offset 30 x 10 - 150 + 15 = 165: line 10 stands at 140.
+    EXPECT_FLOAT_EQ(Line(10).Position().y, 140);
+    EXPECT_EQ(form_->ScrollBar.Position(), 165);
+    EXPECT_TRUE(Line(10).Visible());
+    EXPECT_FALSE(Line(0).Visible());   // above the top
+    EXPECT_FALSE(Line(15).Visible());  // 290: not above separator - 10
+
+    // 2.5 s later: a quarter line further, smoothly.
+    Frame(2500);
+    EXPECT_FLOAT_EQ(Line(10).Position().y, 132.5f);
+    // Line 11 takes over: the old one returns to grey.
+    Frame(2600);
+    EXPECT_EQ(form_->DisplayObject().CurrentIndex, 11);
+    EXPECT_FLOAT_EQ(Line(10).ModulateColor().b, 0.75f);
+    EXPECT_FLOAT_EQ(Line(11).ModulateColor().b, 0.0f);
+
+    // A manual scroll holds the lines for as long as TimerAllowScroll runs.
+    form_->TimerAllowScroll->start();
+    const float held = Line(11).Position().y;
+    Frame(3000);
+    EXPECT_FLOAT_EQ(Line(11).Position().y, held);
+    form_->TimerAllowScroll->stop();
+    Frame(0);
+    EXPECT_NE(Line(11).Position().y, held);
+
+    // Highlight off: the current line goes back to grey in the next frame.
+    form_->Settings().SetHighlightLine(false);
+    Frame(0);
+    EXPECT_FLOAT_EQ(Line(11).ModulateColor().b, 0.75f);
+
+    // Near the end the offset stops at the bar's limit.
+    player_->positionMs = 295000;
+    Frame(200);
+    EXPECT_EQ(form_->ScrollBar.Position(), form_->ScrollBar.PositionLimit());
+    EXPECT_TRUE(Line(29).Visible());
+}
+
+TEST_F(FormMainTest, ScrollOffAndStepScrolling) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n[Display]\r\nScroll=0\r\n");
+    WriteLyrics("Band - Song", EvenLyrics(30));
+    PlaySong("Band - Song", 105000);
+    Open(745, 462);
+    Frame(200);
+    EXPECT_EQ(form_->DisplayObject().CurrentIndex, 10);
+    EXPECT_FLOAT_EQ(Line(0).Position().y, 5);  // never moves by itself
+
+    form_->Settings().SetScroll(true);
+    form_->Settings().SetScrollSmooth(false);
+    Frame(2500);
+    EXPECT_FLOAT_EQ(Line(10).Position().y, 155);  // whole lines only: 5 - 150 + 300
+}
+
+TEST_F(FormMainTest, NoLyricsWithoutSearchShowsThePlaceholderOnly) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
+    FakeAgent agent;
+    BroadcastCounter counter;
+    PlaySong("Nobody - Nothing");
+    Open();
+    Frame(200);
+    EXPECT_FALSE(form_->Lyrics().HasTimestamps);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < LineCount(); ++i) {
+        texts.push_back(Line(i).Text().toStdString());
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Nobody - Nothing"), texts.end());
+    EXPECT_TRUE(Status().isEmpty());
+    EXPECT_TRUE(agent.received.empty());
+    EXPECT_EQ(counter.count, 0);
+    Frame(5000);
+    EXPECT_FLOAT_EQ(Line(0).Position().y, 5);  // untimed: stands still
+}
+
+TEST_F(FormMainTest, AgentRequestAndAnswers) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
+    FakeAgent agent;
+    PlaySong("Band - Missing");
+    Open();
+    Frame(200);
+    ASSERT_EQ(agent.received, std::vector<std::string>{"Band - Missing"});
+    EXPECT_EQ(Status(), "Downloading..");
+    EXPECT_TRUE(StatusShown());
+    EXPECT_EQ(form_->GLHUDTextNoTimestampDownloading->Tag(), 1);
+
+    const msg::WindowHandle display = form_->MessageWindowHandle();
+    agent.Tell(display, "Searching..");
+    EXPECT_EQ(Status(), "Searching..");
+    EXPECT_FALSE(form_->TimerHideDownlaodLabel->isActive());
+
+    // The agent saved the file: "Done" reloads it.
+    WriteLyrics("Band - Missing", "[00:01.00]found at last\r\n[00:02.00]second\r\n");
+    agent.Tell(display, "Done");
+    EXPECT_EQ(Status(), "Done");
+    EXPECT_TRUE(form_->TimerHideDownlaodLabel->isActive());
+    ASSERT_EQ(LineCount(), 2u);
+    EXPECT_EQ(Line(0).Text(), "found at last");
+    EXPECT_FALSE(StatusShown());
+    EXPECT_EQ(form_->GLHUDTextNoTimestampDownloading->Tag(), 0);
+
+    // With the flag 0 the text stays, but "Done" still reloads.
+    agent.Tell(display, "Searching..");
+    EXPECT_EQ(Status(), "Done");
+    fs::remove(LyricsDir() / "Band - Missing.lrc");
+    WriteLyrics("Band - Missing", "[00:01.00]changed\r\n");
+    agent.Tell(display, "Done");
+    EXPECT_EQ(Status(), "Done");
+    ASSERT_EQ(LineCount(), 1u);
+    EXPECT_EQ(Line(0).Text(), "changed");
+}
+
+TEST_F(FormMainTest, NotFoundHidesTheLabelAfterTwoSeconds) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
+    FakeAgent agent;
+    PlaySong("Band - Unknown");
+    Open();
+    Frame(200);
+    agent.Tell(form_->MessageWindowHandle(), "Not Found");
+    EXPECT_EQ(Status(), "Not Found");
+    EXPECT_TRUE(StatusShown());
+    EXPECT_TRUE(form_->TimerHideDownlaodLabel->isActive());
+    QTest::qWait(1500);
+    EXPECT_TRUE(StatusShown());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !StatusShown(); }, 2000));
+    EXPECT_FALSE(form_->TimerHideDownlaodLabel->isActive());
+
+    // "Error Connecting" stays when the next request goes out.
+    agent.Tell(form_->MessageWindowHandle(), "Error Connecting");
+    PlaySong("Band - Other");
+    Frame(200);
+    EXPECT_EQ(agent.received.back(), "Band - Other");
+    EXPECT_EQ(Status(), "Error Connecting");
+}
+
+TEST_F(FormMainTest, AgentNotRunningSuppressesTheBroadcast) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
+    BroadcastCounter counter;
+    PlaySong("Band - First");
+    Open();
+    Frame(200);
+    EXPECT_EQ(Status(), "[ZelvaroAgent not running]");
+    EXPECT_TRUE(StatusShown());
+    EXPECT_TRUE(form_->TimerHideDownlaodLabel->isActive());
+    EXPECT_EQ(counter.count, 1);
+
+    // The label still reads so: the next song sends no broadcast.
+    form_->TimerHideDownlaodLabelTimer();
+    PlaySong("Band - Second");
+    Frame(200);
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(Status(), "[ZelvaroAgent not running]");
+    EXPECT_FALSE(StatusShown());
+}
+
+TEST_F(FormMainTest, TextSizeStaysWithinItsLimits) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
+    PlaySong("Nobody - Nothing");
+    Open();
+    form_->SetFontSize(29);
+    form_->ChangeTextSize(true);
+    EXPECT_EQ(form_->FontSize(), 30);
+    form_->ChangeTextSize(true);
+    EXPECT_EQ(form_->FontSize(), 30);
+    EXPECT_EQ(form_->Settings().Controls().textSize.position, 30);
+    EXPECT_TRUE(form_->TimerResizeEvent->isActive());
+    form_->SetFontSize(15);
+    form_->ChangeTextSize(false);
+    form_->ChangeTextSize(false);
+    EXPECT_EQ(form_->FontSize(), 14);
+    EXPECT_EQ(form_->ScrollBar.SmallChange(), 21);
+}
+
+TEST_F(FormMainTest, ResizeLaysTheDisplayOut) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
+    WriteLyrics("Band - Song", EvenLyrics(30));
+    PlaySong("Band - Song");
+    Open(600, 400);
+    Frame(200);
+    form_->RunResizeHandler();
+    const int viewWidth = form_->GLSceneViewerMain->width();
+    EXPECT_TRUE(form_->ScrollBarShown());  // 30 lines do not fit
+    EXPECT_EQ(viewWidth, 600 - 11);
+    EXPECT_FLOAT_EQ(form_->GLHUDTextNoTimestampSeperator->Position().y, 400 - 162);
+    EXPECT_FLOAT_EQ(form_->GLHUDTextNoTimestampSeperator->Position().x, 300);
+    EXPECT_FLOAT_EQ(form_->GLHUDTextNoTimestampExit->Position().x, viewWidth - 8);
+    EXPECT_FLOAT_EQ(form_->GLHUDTextNoTimestampDownloading->Position().y, 400 - 55);
+    EXPECT_FLOAT_EQ(Line(3).Position().x, 300);
+    EXPECT_EQ(form_->ScrollBar.PageSize(), 238);
+    EXPECT_FLOAT_EQ(form_->GLCameraTextNoTimestamp->SceneScale(), 488.0f / viewWidth);
+    EXPECT_FLOAT_EQ(form_->GLDummyCubeButtons->Position().z, 10);
+
+    // Taller than wide: scaled by the height.
+    form_->resize(300, 500);
+    form_->RunResizeHandler();
+    EXPECT_FLOAT_EQ(form_->GLCameraTextNoTimestamp->SceneScale(), 488.0f / 500);
+
+    // Short lyrics fit: the bar goes and a relayout follows.
+    player_->playlist = {{"/nowhere/x.mp3", "Nobody - Short"}};
+    Frame(200);
+    form_->RunResizeHandler();
+    EXPECT_FALSE(form_->ScrollBarShown());
+    EXPECT_TRUE(form_->TimerResizeEvent->isActive());
+    form_->TimerResizeEventTimer();
+    EXPECT_EQ(form_->GLSceneViewerMain->width(), 300);
+}
+
+TEST_F(FormMainTest, CloseSavesSettingsAndClosesTheAgent) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\nCloseZelvaroAgentOnExit=1\r\n");
+    FakeAgent agent;
+    PlaySong("Nobody - Nothing");
+    Open();
+    form_->SetFontSize(23);
+    form_->close();
+    EXPECT_EQ(quits_, 1);
+    ASSERT_FALSE(agent.received.empty());
+    EXPECT_EQ(agent.received.back(), "ZelvaroCommand:Close");
+    std::ifstream in(SettingsFile());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("FontSize=23"), std::string::npos);
+}
+
+TEST_F(FormMainTest, QuitWithoutCloseWritesNothing) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\nCloseZelvaroAgentOnExit=1\r\n");
+    const auto before = fs::last_write_time(SettingsFile());
+    const auto size = fs::file_size(SettingsFile());
+    FakeAgent agent;
+    PlaySong("Nobody - Nothing");
+    Open();
+    form_->SetFontSize(23);
+    form_.reset();
+    EXPECT_EQ(quits_, 0);
+    EXPECT_TRUE(agent.received.empty());
+    EXPECT_EQ(fs::last_write_time(SettingsFile()), before);
+    EXPECT_EQ(fs::file_size(SettingsFile()), size);
+}
+
+TEST_F(FormMainTest, HelpPageOrWarning) {
+    WriteSettings("");
+    Open();
+    std::vector<std::string> shown;
+    ScopedUserMessageHandler boxes([&shown](const UserMessage& m) { shown.push_back(m.text); });
+    form_->ShowHelp();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Documentation not found, please check Winamp/Zelvaro/help");
+    EXPECT_EQ(form_->HelpFileName(), (plugins_ / "Zelvaro" / "Help" / "index.htm").string());
+}
+
+}  // namespace
+}  // namespace zelvaro
