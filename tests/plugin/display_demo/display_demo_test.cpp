@@ -1,0 +1,106 @@
+// The demo as a user sees it: the real player plays the demo playlist with the display
+// plug-in, takes a screenshot after some seconds, and the picture must show the first
+// song's time-stamped lyrics: a highlighted (yellow) line in the lyric area with grey
+// lines around it. The player runs on a copy of the staged folder, so the test leaves
+// the stage as it was.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace zelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Window place and size as the display window is created.
+constexpr int kLeft = 205;
+constexpr int kTop = 141;
+constexpr int kWidth = 745;
+constexpr int kHeight = 326;
+
+bool Yellow(QRgb p) {
+    return qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < 60;
+}
+bool Grey(QRgb p) {
+    return qRed(p) > 150 && std::abs(qRed(p) - qBlue(p)) < 16 && std::abs(qRed(p) - qGreen(p)) < 16;
+}
+
+TEST(DisplayDemo, HighlightedLineBetweenGreyLines) {
+    zelvaro::testing::TempDir temp;
+    const fs::path player = temp.path() / "player";
+    fs::create_directories(player);
+    for (const char* part : {"zelvaro", "lib", "Plugins", "demo"}) {
+        fs::copy(fs::path(ZELVARO_STAGE) / part, player / part,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    // No agent in the copy: the first song has its lyrics anyway.
+    fs::remove(player / "Plugins" / "Zelvaro" / "ZelvaroAgent");
+    fs::remove(player / "Plugins" / "Zelvaro" / "Settings.ini");
+
+    const fs::path shot = temp.path() / "demo.png";
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZELVARO_RUNTIME_DIR", QString::fromStdString((temp.path() / "rt").string()));
+    env.insert("ZELVARO_REGISTRY", QString::fromStdString((temp.path() / "reg.ini").string()));
+    env.insert("ZELVARO_AUDIO_SINK", "fakesink");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QString::fromStdString((player / "zelvaro").string()),
+                  {"--screenshot", QString::fromStdString(shot.string()), "--after", "9",
+                   QString::fromStdString((player / "demo" / "demo.m3u").string())});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(process.exitCode(), 0);
+
+    QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    if (const char* keep = std::getenv("ZELVARO_KEEP_SCREENSHOT")) {
+        image.save(keep);
+    }
+    // The lyric area: the window's width without the scroll bar, from the top to ten
+    // pixels above the separator (162 above the bottom edge).
+    const int bottom = kTop + kHeight - 162 - 10;
+    int yellowTop = -1;
+    int yellowBottom = -1;
+    int yellow = 0;
+    for (int y = kTop; y < bottom; ++y) {
+        for (int x = kLeft; x < kLeft + kWidth - 11; ++x) {
+            if (Yellow(image.pixel(x, y))) {
+                ++yellow;
+                yellowTop = yellowTop < 0 ? y : yellowTop;
+                yellowBottom = y;
+            }
+        }
+    }
+    ASSERT_GT(yellow, 50) << "no highlighted line in the lyric area";
+    const auto greyRows = [&](int from, int to) {
+        int count = 0;
+        for (int y = std::max(from, kTop); y < std::min(to, bottom); ++y) {
+            for (int x = kLeft; x < kLeft + kWidth - 11; ++x) {
+                count += Grey(image.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    // A grey line above the highlighted one and one below it.
+    EXPECT_GT(greyRows(kTop, yellowTop), 30);
+    EXPECT_GT(greyRows(yellowBottom + 1, bottom), 30);
+    // Outside the window the screen stays as the X server leaves it: no lyric pixels.
+    int outside = 0;
+    for (int y = kTop; y < bottom; ++y) {
+        for (int x = 0; x < kLeft - 1; ++x) {
+            outside += Yellow(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
+}  // namespace zelvaro
