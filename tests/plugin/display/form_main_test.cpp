@@ -355,6 +355,26 @@ TEST_F(FormMainTest, AgentNotRunningSuppressesTheBroadcast) {
     EXPECT_FALSE(StatusShown());
 }
 
+TEST_F(FormMainTest, WhileEditingSongChangesOnlyColourTheSongLabel) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
+    FakeAgent agent;
+    WriteLyrics("Band - Song", EvenLyrics(3));
+    PlaySong("Band - Song");
+    Open();
+    Poll();
+    ASSERT_TRUE(form_->SetDisplayMode(TFormMain::kModeEdit));
+    form_->GLHUDTextEditSong->SetText("Band - Song");
+    PlaySong("Band - Missing");
+    Frame(200);
+    EXPECT_FLOAT_EQ(form_->GLHUDTextEditSong->ModulateColor().r, 0.7f);
+    EXPECT_EQ(LineCount(), 3u);  // the lyrics stay
+    EXPECT_TRUE(agent.received.empty());
+    EXPECT_EQ(form_->windowTitle(), "Band - Missing");
+    PlaySong("Band - Song");
+    Frame(200);
+    EXPECT_FLOAT_EQ(form_->GLHUDTextEditSong->ModulateColor().r, 0.45f);
+}
+
 TEST_F(FormMainTest, TextSizeStaysWithinItsLimits) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
     PlaySong("Nobody - Nothing");

@@ -104,3 +104,20 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace zelvaro::msg::test {
+namespace {
+
+// A library loaded into a program that already serves its windows from Qt adds no
+// second pump: it asks first.
+TEST(PumpObservedTest, TellsWhetherTheThreadIsServed) {
+    EXPECT_FALSE(PumpObserved());
+    {
+        QtMessagePump pump;
+        EXPECT_TRUE(PumpObserved());
+    }
+    EXPECT_FALSE(PumpObserved());
+}
+
+}  // namespace
+}  // namespace zelvaro::msg::test
