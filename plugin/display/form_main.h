@@ -21,6 +21,7 @@
 #include "plugin/core/layout/lyric_layout.h"
 #include "plugin/core/log/plugin_log.h"
 #include "plugin/core/lookup/lyric_file_index.h"
+#include "plugin/core/lyrics/lyrics_time.h"
 #include "plugin/core/lyrics/text_lyrics.h"
 #include "plugin/core/player/song_memory.h"
 #include "plugin/core/settings/settings.h"
@@ -75,6 +76,13 @@ public:
     void LoadSongLyrics();
     void AddToLog(std::string_view where, std::string_view what) { log_.AddToLog(where, what); }
     void ShowHelp();
+    // The editor's time texts; a bad text is logged to this window's log.
+    [[nodiscard]] std::int32_t LyricsTimeFromString(std::string_view text) {
+        return zelvaro::LyricsTimeFromString(text, log_.Sink());
+    }
+    [[nodiscard]] static std::string LyricsTimeToString(std::int32_t ms) {
+        return zelvaro::LyricsTimeToString(ms);
+    }
     // Runs the current mode's resize handling now.
     void RunResizeHandler();
     // The display camera's scale for the current size.

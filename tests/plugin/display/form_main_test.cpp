@@ -468,5 +468,15 @@ TEST_F(FormMainTest, HelpPageOrWarning) {
     EXPECT_EQ(form_->HelpFileName(), (plugins_ / "Zelvaro" / "Help" / "index.htm").string());
 }
 
+TEST_F(FormMainTest, BadTimeTextGoesToThePluginLog) {
+    WriteSettings("");
+    Open();
+    EXPECT_EQ(form_->LyricsTimeFromString("1:2x.45"), 60000);
+    ASSERT_FALSE(form_->Log().Entries().empty());
+    EXPECT_EQ(form_->Log().Entries().back().where, "TFormMain.LyricsTimeFromString[1:2x.45]");
+    EXPECT_TRUE(fs::exists(plugins_ / "Zelvaro.log"));
+    EXPECT_EQ(TFormMain::LyricsTimeToString(83450), "1:23.45");
+}
+
 }  // namespace
 }  // namespace zelvaro
