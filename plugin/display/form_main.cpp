@@ -269,6 +269,8 @@ void TFormMain::FormShow() {
             if (!StartProgram("\"" + agent + "\"", kShowNormal)) {
                 AddToLog("TFormMain.FormShow", "cannot start " + agent);
             }
+            // The agent opens its window as it starts; the lyrics stay in front.
+            QTimer::singleShot(0, this, [this] { raise(); });
         }
     }
     SetDisplayMode(kModeLyrics);
