@@ -246,7 +246,10 @@ void TFormMain::FormCreate() {
     displayMode_ = kModeCreated;
     if (env_.song) {
         env_.song->PlayerWindow = FindPlayerWindow();
-        env_.song->SetSongChangeCallback([this] { LoadSongLyrics(); });
+        env_.song->SetSongChangeCallback([this] {
+            agentAnsweredFor_.clear();
+            LoadSongLyrics();
+        });
     }
     RebuildVisualization(3);
 }
@@ -366,7 +369,10 @@ void TFormMain::LoadSongLyrics() {
             lyrics_.LoadFromText("\r\n[00:00]" + name + "\r\n" + "[00:00]" + "\r\n" + "\r\n");
             lyrics_.HasTimestamps = false;
             display_->BuildLines();
-            if (settings_->SearchInternet) {
+            // Once the agent has answered "Done" for this song, asking again would only
+            // repeat the same web search for as long as the song plays (its file could
+            // not be saved, or is saved where this lookup does not look).
+            if (settings_->SearchInternet && name != agentAnsweredFor_) {
                 AskAgent();
             }
         }
@@ -376,17 +382,22 @@ void TFormMain::LoadSongLyrics() {
     inSongChange_ = false;
 }
 
+bool TFormMain::ShowsAgentNotRunning() const {
+    const HudText& label = *GLHUDTextNoTimestampDownloading;
+    return label.Visible() && label.Text() == QLatin1StringView(kAgentNotRunning);
+}
+
 void TFormMain::AskAgent() {
     HudText& label = *GLHUDTextNoTimestampDownloading;
     label.SetTag(1);
-    const bool delivered = agent_->DeliverToAgent(
-        lyrics_.SongName, [&label] { return label.Text() == QLatin1StringView(kAgentNotRunning); });
+    const bool delivered =
+        agent_->DeliverToAgent(lyrics_.SongName, [this] { return ShowsAgentNotRunning(); });
     if (delivered) {
         if (label.Text() != QLatin1StringView(kErrorConnecting)) {
             label.SetText(QString::fromLatin1(kDownloading));
             label.SetVisible(true);
         }
-    } else if (label.Text() != QLatin1StringView(kAgentNotRunning)) {
+    } else if (!ShowsAgentNotRunning()) {
         label.SetText(QString::fromLatin1(kAgentNotRunning));
         label.SetVisible(true);
         TimerHideDownlaodLabel->start();
@@ -400,6 +411,7 @@ void TFormMain::AgentStatus(const std::string& text) {
     }
     if (text == "Done") {
         TimerHideDownlaodLabel->start();
+        agentAnsweredFor_ = lyrics_.SongName;
         LoadSongLyrics();
     } else if (text == "Not Found" || text == kErrorConnecting) {
         TimerHideDownlaodLabel->start();
@@ -427,9 +439,8 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 void TFormMain::FormClose() {
     if (settings_->CloseZelvaroAgentOnExit) {
-        (void)agent_->DeliverToAgent(agentlink::kCloseCommand, [this] {
-            return GLHUDTextNoTimestampDownloading->Text() == QLatin1StringView(kAgentNotRunning);
-        });
+        (void)agent_->DeliverToAgent(agentlink::kCloseCommand,
+                                     [this] { return ShowsAgentNotRunning(); });
     }
     const std::string sitesError = settings_->SaveSettings();
     if (!sitesError.empty()) {

@@ -206,6 +206,8 @@ private:
     void BuildDisplayScene();
     void BuildEditScene();
     void AskAgent();
+    // The status label is on screen and says no agent runs.
+    [[nodiscard]] bool ShowsAgentNotRunning() const;
     void LayoutChildren();
     msg::MessageReply HandleMessage(const msg::Message& m);
     void OnScrollBarMoved(int value);
@@ -223,6 +225,8 @@ private:
     std::unique_ptr<AgentLink> agent_;
     std::unique_ptr<ScopedUserMessageHandler> messageBoxes_;
     bool inSongChange_ = false;
+    // The song the agent last answered "Done" for; cleared at every song change.
+    std::string agentAnsweredFor_;
 
     std::uint8_t displayMode_ = kModeCreated;
     int visualizationRadius_ = 0;

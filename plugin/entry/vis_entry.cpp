@@ -52,7 +52,7 @@ void LogFailure(const char* where, const char* what) {
 }
 
 template <class F>
-int Guarded(const char* where, F&& body) {
+int Guarded(const char* where, int onFailure, F&& body) {
     try {
         return body();
     } catch (const std::exception& e) {
@@ -60,7 +60,7 @@ int Guarded(const char* where, F&& body) {
     } catch (...) {
         LogFailure(where, "unknown error");
     }
-    return 0;
+    return onFailure;
 }
 
 void Config(winampVisModule* /*module*/) {
@@ -68,7 +68,8 @@ void Config(winampVisModule* /*module*/) {
 }
 
 int Init(winampVisModule* /*module*/) {
-    return Guarded("Init", [] {
+    // A display that could not be built must not pass for a started module.
+    return Guarded("Init", 1, [] {
         ModuleState& state = State();
         if (QCoreApplication::instance() == nullptr) {
             state.application = std::make_unique<QApplication>(applicationArgc, applicationArgv);
@@ -92,7 +93,7 @@ int Init(winampVisModule* /*module*/) {
 }
 
 int Render(winampVisModule* module) {
-    return Guarded("Render", [module] {
+    return Guarded("Render", 0, [module] {
         ModuleState& state = State();
         if (state.formMain) {
             state.formMain->FrameTick();
@@ -109,7 +110,7 @@ int Render(winampVisModule* module) {
 }
 
 void Quit(winampVisModule* /*module*/) {
-    Guarded("Quit", [] {
+    Guarded("Quit", 0, [] {
         ModuleState& state = State();
         state.formMain.reset();
         SetSpectrumSource(nullptr);

@@ -138,8 +138,9 @@ FileWriteResult WriteFileAtomically(const fs::path& file, std::string_view bytes
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
         temp = target;
-        temp.replace_filename("." + target.filename().string() + ".tmp-" +
-                              std::to_string(::getpid()) + "-" +
+        // A short name of its own: a target whose name is near the file system's limit
+        // must not fail for want of room in the temporary name.
+        temp.replace_filename(".zelvaro-tmp-" + std::to_string(::getpid()) + "-" +
                               std::to_string(g_tempCounter.fetch_add(1)));
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (raw < 0 && errno != EEXIST) {

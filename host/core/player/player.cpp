@@ -515,7 +515,9 @@ int Player::SeekMs(std::int64_t ms) {
         return -1;
     }
     const auto length = LengthMs();
-    ms = std::max<std::int64_t>(ms, 0);
+    // The position comes from any local sender: keep it where nanoseconds cannot
+    // overflow even while the length is still unknown.
+    ms = std::clamp<std::int64_t>(ms, 0, INT64_MAX / kNsPerMs);
     if (length >= 0) {
         ms = std::min(ms, length);
     }

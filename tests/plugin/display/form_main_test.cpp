@@ -346,13 +346,41 @@ TEST_F(FormMainTest, AgentNotRunningSuppressesTheBroadcast) {
     EXPECT_TRUE(form_->TimerHideDownlaodLabel->isActive());
     EXPECT_EQ(counter.count, 1);
 
-    // The label still reads so: the next song sends no broadcast.
-    form_->TimerHideDownlaodLabelTimer();
+    // While the label says so, the next song sends no broadcast.
     PlaySong("Band - Second");
     Frame(200);
     EXPECT_EQ(counter.count, 1);
+    EXPECT_TRUE(StatusShown());
+
+    // Once it is hidden an agent started meanwhile can be found: the next song asks.
+    form_->TimerHideDownlaodLabelTimer();
+    PlaySong("Band - Third");
+    Frame(200);
+    EXPECT_EQ(counter.count, 2);
     EXPECT_EQ(Status(), "[ZelvaroAgent not running]");
-    EXPECT_FALSE(StatusShown());
+    EXPECT_TRUE(StatusShown());
+}
+
+TEST_F(FormMainTest, DoneWithoutASavedFileDoesNotRepeatTheSearch) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
+    FakeAgent agent;
+    PlaySong("Band - Unsaved");
+    Open();
+    Frame(200);
+    ASSERT_EQ(agent.received, std::vector<std::string>{"Band - Unsaved"});
+    const msg::WindowHandle display = form_->MessageWindowHandle();
+    agent.Tell(display, "Cannot save file");
+    agent.Tell(display, "Done");
+    EXPECT_EQ(agent.received.size(), 1u);  // no second search for the same song
+
+    // Another song is asked for, and so is this one when it plays again later.
+    PlaySong("Band - Next");
+    Frame(200);
+    EXPECT_EQ(agent.received.back(), "Band - Next");
+    PlaySong("Band - Unsaved");
+    Frame(200);
+    EXPECT_EQ(agent.received.back(), "Band - Unsaved");
+    EXPECT_EQ(agent.received.size(), 3u);
 }
 
 TEST_F(FormMainTest, WhileEditingSongChangesOnlyColourTheSongLabel) {
