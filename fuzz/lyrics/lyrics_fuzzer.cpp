@@ -20,10 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/support/require.h"
 #include "plugin/core/lyrics/linear_line_search.h"
 #include "plugin/core/lyrics/text_lyrics.h"
 
 namespace {
+
+using zelvaro::fuzz::Require;
 
 using zelvaro::LinearCurrentLineIndex;
 using zelvaro::LinearInsertPosition;
@@ -31,13 +34,6 @@ using zelvaro::TLyricTextLine;
 using zelvaro::TTextLyrics;
 
 constexpr std::int32_t kLate = TTextLyrics::kUntimedLastLineMs;
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 void CheckCurrentLine(const TTextLyrics& lyrics) {
     const auto& lines = lyrics.Lines();
@@ -53,8 +49,8 @@ void CheckCurrentLine(const TTextLyrics& lyrics) {
         }
     }
     for (const std::int32_t p : positions) {
-        Check(lyrics.CurrentLineIndex(p) == LinearCurrentLineIndex(lines, p),
-              "binary search differs from the linear walk");
+        Require(lyrics.CurrentLineIndex(p) == LinearCurrentLineIndex(lines, p),
+                "binary search differs from the linear walk");
     }
 }
 
@@ -62,35 +58,35 @@ void CheckLoaded(const TTextLyrics& lyrics) {
     const auto& lines = lyrics.Lines();
     const std::size_t n = lines.size();
     if (n == 0) {
-        Check(!lyrics.HasTimestamps, "no lines but HasTimestamps");
+        Require(!lyrics.HasTimestamps, "no lines but HasTimestamps");
     }
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& text = lines[i].Text;
-        Check(text.empty() || (static_cast<unsigned char>(text.front()) > 32 &&
-                               static_cast<unsigned char>(text.back()) > 32),
-              "untrimmed text");
-        Check(text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
-              "line break or NUL inside a line");
+        Require(text.empty() || (static_cast<unsigned char>(text.front()) > 32 &&
+                                 static_cast<unsigned char>(text.back()) > 32),
+                "untrimmed text");
+        Require(text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
+                "line break or NUL inside a line");
         if (i == 0) {
             continue;
         }
         const std::int32_t t = lines[i].TimeMs;
         const std::int32_t before = lines[i - 1].TimeMs;
-        Check(t != TTextLyrics::kNoTime, "untimed line after the first");
+        Require(t != TTextLyrics::kNoTime, "untimed line after the first");
         if (t < before) {
-            Check(t == kLate && before > kLate, "time decreases");
+            Require(t == kLate && before > kLate, "time decreases");
             for (std::size_t j = i; j < n; ++j) {
-                Check(lines[j].TimeMs == kLate, "time decreases before the end");
+                Require(lines[j].TimeMs == kLate, "time decreases before the end");
             }
         }
     }
     if (n >= 2 && !lyrics.HasTimestamps) {
         for (std::size_t i = 1; i < n; ++i) {
-            Check(lines[i].TimeMs == kLate, "no timestamps but a line was timed");
+            Require(lines[i].TimeMs == kLate, "no timestamps but a line was timed");
         }
     }
     if (n == 1 && lyrics.HasTimestamps) {
-        Check(lines[0].TimeMs == kLate, "one timed line but HasTimestamps");
+        Require(lines[0].TimeMs == kLate, "one timed line but HasTimestamps");
     }
     CheckCurrentLine(lyrics);
 }
@@ -99,16 +95,16 @@ void CheckLoaded(const TTextLyrics& lyrics) {
 void LoadAsFile(std::string_view bytes) {
     static const int fd = memfd_create("lyrics_fuzzer", 0);
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    Check(fd >= 0 && ftruncate(fd, 0) == 0, "memory file");
+    Require(fd >= 0 && ftruncate(fd, 0) == 0, "memory file");
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t w =
             pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        Check(w > 0, "memory file write");
+        Require(w > 0, "memory file write");
         done += static_cast<std::size_t>(w);
     }
     TTextLyrics lyrics;
-    Check(lyrics.LoadLyricFile(path), "LoadLyricFile returned false");
+    Require(lyrics.LoadLyricFile(path), "LoadLyricFile returned false");
     CheckLoaded(lyrics);
 }
 
@@ -126,7 +122,7 @@ void AddLines(std::string_view bytes) {
         expected.insert(
             expected.begin() + static_cast<std::ptrdiff_t>(LinearInsertPosition(expected, t)),
             TLyricTextLine{text, t});
-        Check(lyrics.Lines() == expected, "AddLine placed a line elsewhere than the walk");
+        Require(lyrics.Lines() == expected, "AddLine placed a line elsewhere than the walk");
     }
     CheckCurrentLine(lyrics);
     lyrics.FillMissingTimes();

@@ -9,16 +9,12 @@
 #include <string_view>
 
 #include "agent/core/pagetext/page_text.h"
+#include "fuzz/support/require.h"
 #include "shared/text/text_codec.h"
 
 namespace {
 
-void Require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", what);
-        std::abort();
-    }
-}
+using zelvaro::fuzz::Require;
 
 }  // namespace
 

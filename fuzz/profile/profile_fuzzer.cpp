@@ -12,18 +12,15 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "fuzz/support/require.h"
 
 namespace {
+
+using zelvaro::fuzz::Require;
 
 using zelvaro::profile::kMaxValueLength;
 using zelvaro::profile::ProfileDocument;
 namespace text = zelvaro::text;
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 std::size_t CharacterCount(std::string_view utf8) {
     std::size_t n = 0;
@@ -50,12 +47,12 @@ struct Entry {
 std::vector<Entry> ReadEverything(const ProfileDocument& doc) {
     std::vector<Entry> entries;
     for (const std::string& section : doc.SectionNames()) {
-        Check(doc.HasSection(section));
+        Require(doc.HasSection(section));
         for (const std::string& key : doc.KeyNames(section)) {
             const auto value = doc.Find(section, key);
-            Check(value.has_value());
-            Check(text::IsValidUtf8(*value));
-            Check(CharacterCount(*value) <= kMaxValueLength);
+            Require(value.has_value());
+            Require(text::IsValidUtf8(*value));
+            Require(CharacterCount(*value) <= kMaxValueLength);
             (void)doc.ReadInt(section, key, 0);
             entries.push_back({section, key, *value});
         }
@@ -90,20 +87,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string textBefore = doc.Text();
     const auto status = doc.WriteString(writeSection, writeKey, value);
     if (!status.ok()) {
-        Check(doc.Text() == textBefore);
+        Require(doc.Text() == textBefore);
         return 0;
     }
 
     for (const ProfileDocument& after :
          {ProfileDocument::FromText(doc.Text()),
           ProfileDocument::FromBytes(text::EncodeForFile(doc.Text()))}) {
-        Check(after.Find(writeSection, writeKey) == FirstCharacters(value, kMaxValueLength));
+        Require(after.Find(writeSection, writeKey) == FirstCharacters(value, kMaxValueLength));
         for (const Entry& e : before) {
             if (text::EqualsIgnoreAsciiCase(text::Trim(e.section), text::Trim(writeSection)) &&
                 text::EqualsIgnoreAsciiCase(text::Trim(e.key), text::Trim(writeKey))) {
                 continue;
             }
-            Check(after.Find(e.section, e.key) == e.value);
+            Require(after.Find(e.section, e.key) == e.value);
         }
     }
     return 0;

@@ -8,15 +8,11 @@
 #include <string_view>
 
 #include "agent/core/search/search_names.h"
+#include "fuzz/support/require.h"
 
 namespace {
 
-void Require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", what);
-        std::abort();
-    }
-}
+using zelvaro::fuzz::Require;
 
 }  // namespace
 

@@ -11,9 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/support/require.h"
 #include "plugin/core/settings/settings.h"
 
 namespace {
+
+using zelvaro::fuzz::Require;
 
 using namespace zelvaro;
 
@@ -52,14 +55,8 @@ const std::filesystem::path& Folder() {
 }
 
 void Write(const std::filesystem::path& file, std::string_view bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                  static_cast<long>(bytes.size()));
-}
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<long>(bytes.size()));
 }
 
 }  // namespace
@@ -83,10 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSettings settings(display, nullptr);
     display.settings = &settings;
     settings.LoadFromFile(Folder().string());
-    Check(display.font >= 14 && display.font <= 30);
-    Check(settings.Controls().visScale.position >= 10 && settings.Controls().visScale.position <= 300);
+    Require(display.font >= 14 && display.font <= 30);
+    Require(settings.Controls().visScale.position >= 10 &&
+            settings.Controls().visScale.position <= 300);
     for (const TFilter& f : settings.SearchSites) {
-        Check(!f.Url.empty());
+        Require(!f.Url.empty());
     }
     (void)settings.SaveSettings();
 
@@ -94,14 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSettings reloaded(again, nullptr);
     again.settings = &reloaded;
     reloaded.LoadFromFile(Folder().string());
-    Check(again.font == display.font);
-    Check(reloaded.LyricsDir == settings.LyricsDir);
-    Check(reloaded.ShowButtons == settings.ShowButtons && reloaded.VisStyle == settings.VisStyle);
+    Require(again.font == display.font);
+    Require(reloaded.LyricsDir == settings.LyricsDir);
+    Require(reloaded.ShowButtons == settings.ShowButtons && reloaded.VisStyle == settings.VisStyle);
     // Every site survives the save. (Order and switches may not: sections the user
     // wrote by hand stay in the file and keep their say at the next load.)
     for (const TFilter& site : settings.SearchSites) {
-        Check(std::any_of(reloaded.SearchSites.begin(), reloaded.SearchSites.end(),
-                          [&](const TFilter& f) { return f.Url == site.Url; }));
+        Require(std::any_of(reloaded.SearchSites.begin(), reloaded.SearchSites.end(),
+                            [&](const TFilter& f) { return f.Url == site.Url; }));
     }
     return 0;
 }

@@ -7,16 +7,13 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include "fuzz/support/require.h"
 
 namespace {
 
-namespace text = zelvaro::text;
+using zelvaro::fuzz::Require;
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+namespace text = zelvaro::text;
 
 }  // namespace
 
@@ -24,21 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const text::DecodedText decoded = text::DecodeFileBytes(bytes);
-    Check(text::IsValidUtf8(decoded.text));
-    Check(text::DecodeFileBytes(text::EncodeForFile(decoded.text)).text == decoded.text);
+    Require(text::IsValidUtf8(decoded.text));
+    Require(text::DecodeFileBytes(text::EncodeForFile(decoded.text)).text == decoded.text);
 
     if (text::IsValidUtf8(bytes)) {
-        Check(text::DecodeFileBytes(text::EncodeForFile(bytes)).text == bytes);
+        Require(text::DecodeFileBytes(text::EncodeForFile(bytes)).text == bytes);
     }
 
     // Every byte has its character in Windows-1252 and comes back from it.
     const std::string wide = text::Windows1252ToUtf8(bytes);
-    Check(text::IsValidUtf8(wide));
+    Require(text::IsValidUtf8(wide));
     const auto narrow = text::Utf8ToWindows1252(wide);
-    Check(narrow.has_value() && *narrow == bytes);
+    Require(narrow.has_value() && *narrow == bytes);
 
     const std::string_view trimmed = text::Trim(bytes);
-    Check(trimmed.empty() ||
-          (!text::IsBlankOrControl(trimmed.front()) && !text::IsBlankOrControl(trimmed.back())));
+    Require(trimmed.empty() ||
+            (!text::IsBlankOrControl(trimmed.front()) && !text::IsBlankOrControl(trimmed.back())));
     return 0;
 }
