@@ -1,16 +1,17 @@
 #pragma once
-// The strings the agent sends to the plug-in. The plug-in reacts to some of them by
-// exact comparison ("Done", "Not Found", "Error Connecting"), so they are spelled here
-// once, misspelling included.
+// The status strings the agent sends to the display, and the display's own word for a
+// missing agent. The display reacts to some of them by exact comparison ("Done",
+// "Not Found", "Error Connecting"), and users read all of them, so they are spelled
+// here once for both programs, the old misspelling included.
 
 #include <string_view>
 
-namespace zelvaro::agent {
+namespace zelvaro::agentlink {
 
 inline constexpr std::string_view kCancellingPrevRequest = "Cancelling prev request..";
 inline constexpr std::string_view kSearching = "Searching..";
 inline constexpr std::string_view kFollowingLink = "Following link..";
-// A first lyric page held neither lyrics nor a link. The plug-in shows it as is, and
+// A first lyric page held neither lyrics nor a link. The display shows it as is, and
 // the misspelling has always been part of what users see.
 inline constexpr std::string_view kTryingNextSeachEngine = "Trying next seach engine..";
 inline constexpr std::string_view kTryingNextSearchEngine = "Trying next search engine..";
@@ -20,4 +21,10 @@ inline constexpr std::string_view kNotFound = "Not Found";
 inline constexpr std::string_view kErrorConnecting = "Error Connecting";
 inline constexpr std::string_view kAgentClosed = "Zelvaro Agent Closed";
 
-}  // namespace zelvaro::agent
+// Shown by the display when no agent answered; while the status label holds this text
+// the display does not broadcast for agents again.
+inline constexpr std::string_view kAgentNotRunning = "[ZelvaroAgent not running]";
+// Shown by the display while its request is out.
+inline constexpr std::string_view kDownloading = "Downloading..";
+
+}  // namespace zelvaro::agentlink
