@@ -29,13 +29,16 @@ void SongMemory::SongPoll() {
     const std::uint32_t now = GetTickCount();
 
     const std::int64_t jump = std::llabs(static_cast<std::int64_t>(raw) - lastRawMs_);
-    if (raw < kFollowThresholdMs || jump > kFollowThresholdMs) {
+    const bool follow = raw < kFollowThresholdMs || jump > kFollowThresholdMs;
+    // The same raw position twice: paused (or not moved on yet). The clock stands
+    // still until the position moves again, whatever reads come in between.
+    const bool standing = !follow && raw == lastRawMs_;
+    if (follow) {
         // Song start, a seek or a new song: the clock takes the player's position.
         estimatedMs_ = raw;
         clockBase_ = now - static_cast<std::uint32_t>(raw);
     } else {
-        if (raw == lastRawMs_) {
-            // Paused (or not moved on yet): the clock stands still.
+        if (standing) {
             clockBase_ = now - static_cast<std::uint32_t>(estimatedMs_);
         }
         // Tick time since the clock was last read; it never jumps ahead by more than
@@ -47,6 +50,13 @@ void SongMemory::SongPoll() {
         }
         estimatedMs_ = static_cast<std::int32_t>(now - clockBase_);
     }
+    // Between the thresholds the clock keeps its own time, but it never strays further
+    // than the threshold from where the player says it is.
+    if (std::llabs(static_cast<std::int64_t>(estimatedMs_) - raw) > kFollowThresholdMs) {
+        estimatedMs_ = raw;
+        clockBase_ = now - static_cast<std::uint32_t>(raw);
+    }
+    running_ = !standing;
     lastRawMs_ = raw;
 }
 
@@ -60,6 +70,9 @@ void SongMemory::SongChanged() {
 }
 
 std::int32_t SongMemory::SongPositionMs() {
+    if (!running_) {
+        return estimatedMs_;
+    }
     estimatedMs_ = static_cast<std::int32_t>(GetTickCount() - clockBase_);
     return estimatedMs_;
 }

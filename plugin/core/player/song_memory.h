@@ -22,7 +22,8 @@ public:
     void SongPoll();
     // Re-reads file name and title, forgets the length and runs the song-change step.
     void SongChanged();
-    // The clock now, in ms since the song's start.
+    // The clock now, in ms since the song's start. While the last poll saw the player
+    // standing (paused) the clock stands still, however often it is read.
     std::int32_t SongPositionMs();
     // The song's length in ms, or -1 while unknown.
     [[nodiscard]] std::int32_t SongLengthMs() const;
@@ -41,6 +42,8 @@ private:
     std::int32_t estimatedMs_ = 0;
     std::uint32_t clockBase_ = 0;
     std::int32_t lastRawMs_ = 0;
+    // False while the player stands: reads then give estimatedMs_ unchanged.
+    bool running_ = true;
     std::function<void()> songChange_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "shared/platform/tick_counter.h"
@@ -82,6 +83,95 @@ TEST_F(SongMemoryTest, ClockRunsOnTicksBetweenPollsAndStandsStillWhilePaused) {
     // Resumed: it runs on from the same value.
     PollAt(1'003'100, 1200);
     EXPECT_EQ(ClockAt(1'003'150), frozen + 150);
+}
+
+// The display's own pattern: it reads the clock at every frame (10 ms) and polls the
+// player every 110 ms. `advance` moves the player's position by the ticks that pass;
+// `check` sees the clock after every frame, beside the player's position.
+struct DisplayPattern {
+    static constexpr std::uint32_t kFrameMs = 10;
+    static constexpr std::uint32_t kPollEveryMs = 110;
+};
+
+TEST_F(SongMemoryTest, PauseWithFrameReadsHoldsTheClockAndResumesFromTheSameValue) {
+    std::uint32_t tick = 1'000'000;
+    std::int32_t playerMs = 5'000;  // a line a second; paused at line 10
+    bool playing = true;
+    std::uint32_t sincePoll = 0;
+    const auto run = [&](std::uint32_t durationMs, const auto& check) {
+        for (std::uint32_t t = 0; t < durationMs; t += DisplayPattern::kFrameMs) {
+            tick += DisplayPattern::kFrameMs;
+            playerMs += playing ? static_cast<std::int32_t>(DisplayPattern::kFrameMs) : 0;
+            sincePoll += DisplayPattern::kFrameMs;
+            if (sincePoll >= DisplayPattern::kPollEveryMs) {
+                sincePoll = 0;
+                PollAt(tick, playerMs);
+            }
+            check(ClockAt(tick));
+        }
+    };
+    PollAt(tick, playerMs);
+    std::int32_t furthest = 0;  // from the player, at any frame
+    const auto track = [&](std::int32_t clockMs) {
+        furthest = std::max(furthest, std::abs(clockMs - playerMs));
+    };
+    run(5'000, track);
+    EXPECT_LE(furthest, 110);
+
+    playing = false;
+    const std::int32_t pausedAt = playerMs;
+    std::int32_t frozen = ClockAt(tick);
+    std::uint32_t elapsed = 0;
+    std::int32_t movedWhilePaused = 0;
+    run(30'000, [&](std::int32_t clockMs) {
+        // Once a poll has seen the player stand, the clock stands too.
+        elapsed += DisplayPattern::kFrameMs;
+        if (elapsed > 2 * DisplayPattern::kPollEveryMs) {
+            movedWhilePaused = std::max(movedWhilePaused, std::abs(clockMs - frozen));
+        } else {
+            frozen = clockMs;
+        }
+    });
+    EXPECT_EQ(movedWhilePaused, 0);
+    // The first poll after the pause may still see the position move; the second stops it.
+    EXPECT_LE(std::abs(frozen - pausedAt), 2 * 110);
+
+    // Played on: the clock runs from where it stood, so three seconds later it shows
+    // line 13 (within the two polls it may have run ahead), not line 30.
+    playing = true;
+    furthest = 0;
+    run(3'000, track);
+    EXPECT_LE(furthest, 2 * 110);
+    EXPECT_EQ(ClockAt(tick) / 1000, 13);
+}
+
+TEST_F(SongMemoryTest, EveryPollPullsADriftedClockBackToThePlayer) {
+    // A player whose position runs faster or slower than the tick counter moves by less
+    // than the threshold per poll, so only the drift check brings the clock back.
+    struct Case {
+        const char* name;
+        std::int32_t rawPerPoll;
+    };
+    const Case cases[] = {{"player faster", 300}, {"player slower", 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongMemory fresh;
+        fresh.PlayerWindow = memory.PlayerWindow;
+        std::uint32_t tick = 2'000'000;
+        std::int32_t raw = 60'000;
+        for (int poll = 0; poll < 100; ++poll) {
+            clock.Set(tick);
+            player->positionMs = raw;
+            fresh.SongPoll();
+            const std::int32_t off = std::abs(fresh.SongPositionMs() - raw);
+            if (off > 500) {
+                ADD_FAILURE() << "poll " << poll << ": the clock is " << off << " ms off";
+                break;
+            }
+            tick += 100;
+            raw += c.rawPerPoll;
+        }
+    }
 }
 
 TEST_F(SongMemoryTest, SeeksAboveTheThresholdAreFollowedSmallOnesAreNot) {
