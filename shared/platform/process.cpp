@@ -1,70 +1,93 @@
 #include "shared/platform/process.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <cstring>
+#include <mutex>
+#include <system_error>
 #include <thread>
-
-#include "shared/msg/message_layer.h"
+#include <utility>
 
 extern char** environ;
 
 namespace zelvaro {
 namespace {
 
-// What travels back from the starter processes over the status pipe.
-struct StartReport {
-    char kind;  // 'P': the program's pid; 'E': exec failed with `value` as errno
-    std::int32_t value;
+// Children whose reaper thread could not be started: reaped whenever a program is
+// started or asked about, so at worst one lingers until then.
+std::mutex orphansMutex;
+std::vector<pid_t> orphans;
+
+void ReapOrphans() {
+    const std::lock_guard lock(orphansMutex);
+    std::erase_if(orphans, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+void WaitForEnd(pid_t pid) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// A thread that waits for the child's end. It starts with every signal blocked, so
+// signals meant for the process are handled by the threads that expect them.
+void StartReaper(pid_t pid) {
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+        std::thread(WaitForEnd, pid).detach();
+    } catch (const std::system_error&) {
+        const std::lock_guard lock(orphansMutex);
+        orphans.push_back(pid);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// posix_spawn's settings, released on every path.
+class SpawnSettings {
+public:
+    SpawnSettings() {
+        ::posix_spawnattr_init(&attributes_);
+        ::posix_spawn_file_actions_init(&actions_);
+    }
+    ~SpawnSettings() {
+        ::posix_spawn_file_actions_destroy(&actions_);
+        ::posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    // The child's state as described in the header; the error number of a failure.
+    int Prepare() {
+        sigset_t none;
+        sigset_t all;
+        ::sigemptyset(&none);
+        ::sigfillset(&all);
+        int error = ::posix_spawnattr_setsigmask(&attributes_, &none);
+        if (error == 0) {
+            error = ::posix_spawnattr_setsigdefault(&attributes_, &all);
+        }
+        if (error == 0) {
+            error = ::posix_spawnattr_setflags(
+                &attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+        }
+        // Also descriptors that other threads or libraries opened without close-on-exec.
+        if (error == 0) {
+            error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+        }
+        return error;
+    }
+
+    const posix_spawnattr_t* Attributes() const { return &attributes_; }
+    const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+
+private:
+    posix_spawnattr_t attributes_;
+    posix_spawn_file_actions_t actions_;
 };
-
-void WriteReport(int fd, char kind, std::int32_t value) {
-    const StartReport r{kind, value};
-    const char* p = reinterpret_cast<const char*>(&r);
-    std::size_t left = sizeof r;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
-// The program's path as execve wants it: names with a "/" as they are, others looked
-// up in PATH (done before forking, where lookups are safe).
-std::string ResolveProgram(const std::string& name) {
-    if (name.find('/') != std::string::npos) {
-        return name;
-    }
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        std::string dir(dirs.substr(0, colon));
-        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return name;
-}
-
-bool ProcessAlive(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
 
 }  // namespace
 
@@ -94,101 +117,71 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     return args;
 }
 
-bool StartProgram(std::string_view commandLine, int /*showMode*/, int readyTimeoutMs) {
-    const std::vector<std::string> args = SplitCommandLine(commandLine);
-    if (args.empty()) {
-        return false;
+ChildProgram::ChildProgram(const std::vector<std::string>& args) {
+    ReapOrphans();
+    if (args.empty() || args[0].empty()) {
+        error_ = ENOENT;
+        return;
     }
-    const std::string program = ResolveProgram(args[0]);
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return false;
+    SpawnSettings settings;
+    error_ = settings.Prepare();
+    if (error_ != 0) {
+        return;
     }
-    // Two forks: the middle process exits at once and is reaped here, so the program
-    // is adopted by init and never lingers as our zombie.
-    const pid_t middle = ::fork();
-    if (middle < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return false;
-    }
-    if (middle == 0) {
-        ::close(pipeFds[0]);
-        const pid_t program_pid = ::fork();
-        if (program_pid == 0) {
-            ::setsid();
-            // Every descriptor but the status pipe closes on exec; the pipe too.
-            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-            ::execve(program.c_str(), argv.data(), environ);
-            WriteReport(pipeFds[1], 'E', errno);
-            ::_exit(127);
-        }
-        WriteReport(pipeFds[1], program_pid > 0 ? 'P' : 'E', program_pid > 0 ? program_pid : errno);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
-
-    // Read reports until the pipe closes: the program's exec closes its end.
+    // glibc reports a failed exec here (and has reaped that child).
     pid_t pid = -1;
-    bool execFailed = false;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(readyTimeoutMs);
-    StartReport report{};
-    std::size_t got = 0;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            break;
-        }
-        pollfd pfd{pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            break;
-        }
-        const ssize_t n =
-            ::read(pipeFds[0], reinterpret_cast<char*>(&report) + got, sizeof report - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;  // closed: the program runs (or its starter is gone)
-        }
-        got += static_cast<std::size_t>(n);
-        if (got == sizeof report) {
-            if (report.kind == 'P') {
-                pid = report.value;
-            } else {
-                execFailed = true;
-            }
-            got = 0;
-        }
+    error_ = ::posix_spawnp(&pid, argv[0], settings.Actions(), settings.Attributes(), argv.data(),
+                            environ);
+    if (error_ == 0) {
+        pid_ = pid;
     }
-    ::close(pipeFds[0]);
-    if (execFailed || pid <= 0) {
-        return false;
-    }
+}
 
-    // Ready once it owns a window, or when it has already ended.
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (msg::ProcessOwnsWindow(pid) || !ProcessAlive(pid)) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+ChildProgram::~ChildProgram() {
+    Release();
+}
+
+ChildProgram::ChildProgram(ChildProgram&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      error_(other.error_),
+      ended_(std::exchange(other.ended_, false)) {}
+
+ChildProgram& ChildProgram::operator=(ChildProgram&& other) noexcept {
+    if (this != &other) {
+        Release();
+        pid_ = std::exchange(other.pid_, -1);
+        error_ = other.error_;
+        ended_ = std::exchange(other.ended_, false);
     }
-    return true;
+    return *this;
+}
+
+void ChildProgram::Release() {
+    if (pid_ > 0 && !HasEnded()) {
+        StartReaper(pid_);
+    }
+    pid_ = -1;
+}
+
+bool ChildProgram::HasEnded() {
+    if (pid_ > 0) {
+        pid_t got = -1;
+        do {
+            got = ::waitpid(pid_, nullptr, WNOHANG);
+        } while (got < 0 && errno == EINTR);
+        if (got != 0) {  // ended and reaped (or, with ECHILD, reaped by someone else)
+            pid_ = -1;
+            ended_ = true;
+        }
+    }
+    ReapOrphans();
+    return ended_;
 }
 
 }  // namespace zelvaro

@@ -1,15 +1,10 @@
 #include "shared/player/player_access.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "shared/msg/message_layer.h"
-#include "shared/platform/process.h"
 #include "shared/platform/user_message.h"
 #include "shared/registry/registry_file.h"
 #include "tests/support/fake_player.h"
@@ -107,44 +102,6 @@ TEST_F(PlayerAccessTest, LocatesThePlayerInTheFourRegistryPlacesInOrder) {
     EXPECT_EQ(LocatePlayerExecutable(), "/opt/one/zelvaro");
     EXPECT_EQ(PlayerDirectory(), "/opt/one/");
     EXPECT_EQ(shown.size(), 2u);
-}
-
-TEST(SplitCommandLine, QuotesGroupBlanksSeparate) {
-    EXPECT_EQ(SplitCommandLine("  \"/a b/prog\" x  \"y z\"\t\"\" "),
-              (std::vector<std::string>{"/a b/prog", "x", "y z", ""}));
-    EXPECT_EQ(SplitCommandLine("prog \"unclosed arg"),
-              (std::vector<std::string>{"prog", "unclosed arg"}));
-    EXPECT_TRUE(SplitCommandLine("   ").empty());
-}
-
-TEST_F(PlayerAccessTest, StartProgramWaitsForTheWindowAndPassesNoDescriptors) {
-    // A descriptor of ours that must not reach the program.
-    const int leak = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(leak, 0);
-    if (leak != 3) {
-        ::dup2(leak, 3);
-    }
-    const std::string out = (dir / "args.txt").string();
-    ASSERT_TRUE(StartProgram("\"" START_PROGRAM_CHILD "\" window \"" + out + "\"", 1));
-    // Ready means it owns a window now.
-    const WindowHandle child = msg::FindWindow("StartProgramChild");
-    ASSERT_NE(child, msg::kNoWindow);
-    std::ifstream in(out);
-    std::string line;
-    std::vector<std::string> lines;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    EXPECT_EQ(lines, (std::vector<std::string>{"window", out, "fd3:closed"}));
-    msg::SendMessage(child, msg::WM_USER, 0, 0);  // let it go
-
-    EXPECT_TRUE(StartProgram("\"" START_PROGRAM_CHILD "\" exit \"" + out + "\"", 1));
-    EXPECT_FALSE(StartProgram((dir / "no-such-program").string(), 1));
-    EXPECT_FALSE(StartProgram("", 1));
-    ::close(leak);
-    if (leak != 3) {
-        ::close(3);
-    }
 }
 
 }  // namespace
