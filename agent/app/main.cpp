@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "agent/core/instance/single_instance.h"
-#include "agent/window/form_main.h"
+#include "agent/window/agent_window.h"
 #include "shared/qt/qt_message_pump.h"
 
 int main(int argc, char** argv) {
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     zelvaro::QtMessagePump pump;
     const std::filesystem::path agentDirectory =
         QCoreApplication::applicationDirPath().toStdString();
-    zelvaro::TFormMain form(agentDirectory);
+    zelvaro::AgentWindow form(agentDirectory);
     std::string error;
     if (!form.Open(error)) {
         // Without its window the plug-in cannot reach the agent; searching by hand

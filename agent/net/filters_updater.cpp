@@ -7,7 +7,7 @@
 
 namespace zelvaro {
 
-FiltersUpdater::FiltersUpdater(std::filesystem::path agentDirectory, TWebSettings settings,
+FiltersUpdater::FiltersUpdater(std::filesystem::path agentDirectory, WebSettings settings,
                                QObject* parent)
     : QObject(parent), agentDirectory_(std::move(agentDirectory)), settings_(std::move(settings)) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);

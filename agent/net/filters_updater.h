@@ -23,7 +23,7 @@ public:
     // is dropped unread.
     static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
 
-    FiltersUpdater(std::filesystem::path agentDirectory, TWebSettings settings,
+    FiltersUpdater(std::filesystem::path agentDirectory, WebSettings settings,
                    QObject* parent = nullptr);
     ~FiltersUpdater() override;
     Q_DISABLE_COPY_MOVE(FiltersUpdater)
@@ -40,7 +40,7 @@ private:
     void OnFinished();
 
     std::filesystem::path agentDirectory_;
-    TWebSettings settings_;
+    WebSettings settings_;
     QNetworkAccessManager manager_;
     QPointer<QNetworkReply> reply_;
     bool tooLarge_ = false;

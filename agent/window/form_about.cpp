@@ -44,7 +44,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     layout->addWidget(title);
 
     version_ = new QLabel(this);
-    version_->setText(tr("Version 1.2"));
+    version_->setText(tr("Version %1").arg(QLatin1String(ZELVARO_VERSION)));
     layout->addWidget(version_);
 
     auto* links = new QFormLayout;

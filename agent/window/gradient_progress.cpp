@@ -7,22 +7,22 @@
 
 namespace zelvaro {
 
-TGradientProgress::TGradientProgress(QWidget* parent) : QWidget(parent) {
+GradientProgress::GradientProgress(QWidget* parent) : QWidget(parent) {
     caption_ = PercentCaption(0);
     setMinimumHeight(16);
 }
 
-QString TGradientProgress::PercentCaption(int percent) {
+QString GradientProgress::PercentCaption(int percent) {
     return QString::asprintf("[%d%%]", percent);
 }
 
-void TGradientProgress::SetProgress(int position, const QString& caption) {
+void GradientProgress::SetProgress(int position, const QString& caption) {
     position_ = std::clamp(position, 0, 100);
     caption_ = caption.isEmpty() ? PercentCaption(position_) : caption;
     update();
 }
 
-void TGradientProgress::paintEvent(QPaintEvent*) {
+void GradientProgress::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();
     p.fillRect(r, Qt::black);

@@ -8,10 +8,10 @@
 
 namespace zelvaro {
 
-class TGradientProgress final : public QWidget {
+class GradientProgress final : public QWidget {
 public:
-    explicit TGradientProgress(QWidget* parent = nullptr);
-    Q_DISABLE_COPY_MOVE(TGradientProgress)
+    explicit GradientProgress(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(GradientProgress)
 
     // Position 0..100 (clamped) and its caption; an empty caption means "[<pos>%]".
     void SetProgress(int position, const QString& caption = {});

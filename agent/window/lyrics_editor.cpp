@@ -13,19 +13,19 @@ namespace {
 
 QFont EditorFont() {
     QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(TLyricsEditor::kFontPixels);
+    font.setPixelSize(LyricsEditor::kFontPixels);
     font.setStyleHint(QFont::Monospace);
     if (QFontInfo(font).family() != font.family()) {
         // Not installed: the desktop's own fixed-pitch font.
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(TLyricsEditor::kFontPixels);
+        font.setPixelSize(LyricsEditor::kFontPixels);
     }
     return font;
 }
 
 }  // namespace
 
-TLyricsEditor::TLyricsEditor(QWidget* parent) : QPlainTextEdit(parent) {
+LyricsEditor::LyricsEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(EditorFont());
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * kTabWidth);
@@ -38,7 +38,7 @@ TLyricsEditor::TLyricsEditor(QWidget* parent) : QPlainTextEdit(parent) {
     connect(paste_, &QAction::triggered, this, &QPlainTextEdit::paste);
 }
 
-QString TLyricsEditor::TrimTrailing(const QString& line) {
+QString LyricsEditor::TrimTrailing(const QString& line) {
     qsizetype end = line.size();
     while (end > 0 && (line[end - 1] == QLatin1Char(' ') || line[end - 1] == QLatin1Char('\t'))) {
         --end;
@@ -46,7 +46,7 @@ QString TLyricsEditor::TrimTrailing(const QString& line) {
     return line.left(end);
 }
 
-QStringList TLyricsEditor::Lines() const {
+QStringList LyricsEditor::Lines() const {
     QStringList lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         lines << TrimTrailing(block.text());
@@ -58,11 +58,11 @@ QStringList TLyricsEditor::Lines() const {
     return lines;
 }
 
-std::string TLyricsEditor::LinesText() const {
+std::string LyricsEditor::LinesText() const {
     return Lines().join(QStringLiteral("\r\n")).toStdString();
 }
 
-void TLyricsEditor::keyPressEvent(QKeyEvent* event) {
+void LyricsEditor::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !isReadOnly()) {
         // Spaces up to the next tab stop.
         QTextCursor cursor = textCursor();
@@ -88,7 +88,7 @@ void TLyricsEditor::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
 }
 
-void TLyricsEditor::contextMenuEvent(QContextMenuEvent* event) {
+void LyricsEditor::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(cut_);
     menu.addAction(copy_);

@@ -12,13 +12,13 @@
 
 namespace zelvaro {
 
-class TLyricsEditor final : public QPlainTextEdit {
+class LyricsEditor final : public QPlainTextEdit {
 public:
     static constexpr int kTabWidth = 8;
     static constexpr int kFontPixels = 13;
 
-    explicit TLyricsEditor(QWidget* parent = nullptr);
-    Q_DISABLE_COPY_MOVE(TLyricsEditor)
+    explicit LyricsEditor(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(LyricsEditor)
 
     // The text as lines, trailing spaces and tabs removed from each.
     [[nodiscard]] QStringList Lines() const;

@@ -37,6 +37,8 @@ struct HttpResponse {
     std::size_t pauseAfter = 0;
     int pauseMs = 0;
     bool dropConnection = false;  // close without any response
+    // Keep the connection open this long after the whole response has been sent.
+    int closeDelayMs = 0;
 };
 
 // Ways to answer, for handlers.
@@ -179,7 +181,7 @@ private:
             r.pauseMs > 0 ? std::min(r.pauseAfter, r.body.size()) : r.body.size();
         socket->write(r.body.data(), static_cast<qint64>(first));
         if (first == r.body.size()) {
-            socket->disconnectFromHost();
+            CloseAfter(socket, r.closeDelayMs);
             return;
         }
         QPointer<QTcpSocket> guarded(socket);
@@ -189,8 +191,16 @@ private:
             }
             const std::string& body = connection->response.body;
             guarded->write(body.data() + first, static_cast<qint64>(body.size() - first));
-            guarded->disconnectFromHost();
+            CloseAfter(guarded, connection->response.closeDelayMs);
         });
+    }
+
+    static void CloseAfter(QTcpSocket* socket, int delayMs) {
+        if (delayMs <= 0) {
+            socket->disconnectFromHost();
+            return;
+        }
+        QTimer::singleShot(delayMs, socket, [socket] { socket->disconnectFromHost(); });
     }
 
     void FeedLazyBody(QTcpSocket* socket, Connection& connection) {

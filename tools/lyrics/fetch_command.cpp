@@ -10,10 +10,10 @@
 #include <iostream>
 #include <optional>
 
-#include "agent/core/search/agent_strings.h"
 #include "agent/core/search/perform_download.h"
 #include "agent/core/search/save_lyrics.h"
 #include "agent/net/page_downloader.h"
+#include "shared/agentlink/agent_status.h"
 #include "tools/lyrics/commands.h"
 #include "tools/lyrics/json_text.h"
 #include "tools/lyrics/plugins_folder.h"
@@ -36,8 +36,8 @@ struct FetchOptions {
 // The search's window: strings to standard output, the lyrics to the lyrics folder.
 class ConsoleHost final : public SearchHost {
 public:
-    ConsoleHost(std::filesystem::path agentDirectory, std::string requestName)
-        : agentDirectory_(std::move(agentDirectory)), requestName_(std::move(requestName)) {}
+    explicit ConsoleHost(std::filesystem::path agentDirectory)
+        : agentDirectory_(std::move(agentDirectory)) {}
 
     void SendToPlugin(std::string_view text) override {
         std::cout << text << std::endl;
@@ -47,8 +47,8 @@ public:
     void SetProgress(int, std::string_view) override {}
     void StopAnimation() override {}
     [[nodiscard]] bool NewRequestWaiting() const override { return false; }
-    void LyricsFound(const std::string& text) override {
-        const TSavedLyrics saved = SaveLyricsFile(agentDirectory_, requestName_, text);
+    void LyricsFound(const std::string& text, const std::string& saveName) override {
+        const SavedLyrics saved = SaveLyricsFile(agentDirectory_, saveName, text);
         if (saved.Saved) {
             file = saved.FileName;
             return;
@@ -56,7 +56,7 @@ public:
         std::cerr << "zelvaro-lyrics: cannot save " << saved.FileName << ": " << saved.Error
                   << "\n";
         saveFailed = true;
-        SendToPlugin(agent::kCannotSaveFile);
+        SendToPlugin(agentlink::kCannotSaveFile);
     }
     void SearchFinished(SearchOutcome o) override {
         outcome = o;
@@ -70,7 +70,6 @@ public:
 
 private:
     std::filesystem::path agentDirectory_;
-    std::string requestName_;
 };
 
 // Nothing when the arguments are wrong (after saying why).
@@ -112,11 +111,11 @@ std::optional<FetchOptions> ParseArguments(const std::vector<std::string>& args,
 std::string ResultText(SearchOutcome outcome) {
     switch (outcome) {
         case SearchOutcome::Done:
-            return std::string(agent::kDone);
+            return std::string(agentlink::kDone);
         case SearchOutcome::NotFound:
-            return std::string(agent::kNotFound);
+            return std::string(agentlink::kNotFound);
         case SearchOutcome::ErrorConnecting:
-            return std::string(agent::kErrorConnecting);
+            return std::string(agentlink::kErrorConnecting);
     }
     return {};
 }
@@ -154,10 +153,10 @@ int RunFetchCommand(const std::vector<std::string>& args) {
     static char name[] = "zelvaro-lyrics";
     static char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    const TWebSettings settings = ReadWebSettings(agentDirectory / "Settings.ini");
+    const WebSettings settings = ReadWebSettings(agentDirectory / "Settings.ini");
     QtPageDownloader downloader(settings.UserAgent);
     QtOneShotTimer pause;
-    ConsoleHost host(agentDirectory, options->name);
+    ConsoleHost host(agentDirectory);
     TPerformDownload search(agentDirectory, settings, downloader, pause, host);
     QTimer::singleShot(0, &app, [&] { search.StartSearch(options->name); });
     app.exec();

@@ -62,7 +62,7 @@ private:
     std::string error_;
 };
 
-// What the player watch (Timer2) does on a tick.
+// What the player watch does on each of its 100 ms ticks.
 enum class PlayerWatchAction {
     None,          // the player runs
     CloseAgent,    // the player has gone and the window is minimized or maximized

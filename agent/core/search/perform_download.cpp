@@ -6,8 +6,8 @@
 #include "agent/core/pagetext/page_text.h"
 #include "agent/core/pagetext/replace_every.h"
 #include "agent/core/search/agent_filters.h"
-#include "agent/core/search/agent_strings.h"
 #include "agent/core/search/search_names.h"
+#include "shared/agentlink/agent_status.h"
 #include "shared/regex/regex.h"
 
 namespace zelvaro {
@@ -31,14 +31,14 @@ bool Contains(std::string_view s, std::string_view part) {
 }
 
 // Whether `url` names the fixed lyrics site in the form that keeps it out of queries.
-bool IsFixedSiteWithWww(std::string_view url, const TWebSettings& settings) {
+bool IsFixedSiteWithWww(std::string_view url, const WebSettings& settings) {
     return !settings.LyricsSiteHost.empty() && Contains(url, "www." + settings.LyricsSiteHost);
 }
 
 }  // namespace
 
 std::string BuildSearchAddress(const TFilterList& filters, std::size_t start,
-                               std::string_view searchName, const TWebSettings& settings) {
+                               std::string_view searchName, const WebSettings& settings) {
     std::string terms(kSiteTerm);
     for (std::size_t i = start; i + 1 < filters.size(); ++i) {
         const TFilter& f = filters[i];
@@ -65,7 +65,7 @@ std::string BuildSearchAddress(const TFilterList& filters, std::size_t start,
                            "/search?hl=en&lr=&ie=ASCII&q=%22" + name + "%22+" + terms);
 }
 
-TPerformDownload::TPerformDownload(std::filesystem::path agentDirectory, TWebSettings settings,
+TPerformDownload::TPerformDownload(std::filesystem::path agentDirectory, WebSettings settings,
                                    PageDownloader& downloader, OneShotTimer& pauseTimer,
                                    SearchHost& host)
     : agentDirectory_(std::move(agentDirectory)),
@@ -81,7 +81,7 @@ TPerformDownload::~TPerformDownload() {
     downloader_.SetListener(nullptr);
 }
 
-void TPerformDownload::StartSearch(std::string name) {
+void TPerformDownload::StartSearch(std::string name, std::string saveName) {
     // Nothing of an earlier search may run on into this one.
     pauseTimer_.Stop();
     if (downloader_.Busy()) {
@@ -90,7 +90,8 @@ void TPerformDownload::StartSearch(std::string name) {
     host_.SetStatusLine("Searching..");
     filterIndex_ = 0;
     searchName_ = std::move(name);
-    stage_ = TDownloadStage::dsResultsPage;
+    saveName_ = std::move(saveName);
+    stage_ = TDownloadStage::ResultsPage;
     filters_ = LoadFilters(agentDirectory_);
     if (filters_.empty()) {
         ReportNotFound();
@@ -106,9 +107,12 @@ void TPerformDownload::SearchFrom(std::size_t start) {
         return;
     }
     const std::string address = BuildSearchAddress(filters_, start, searchName_, settings_);
-    stage_ = TDownloadStage::dsResultsPage;
+    stage_ = TDownloadStage::ResultsPage;
     host_.SetStatusLine("Searching..");
-    host_.SendToPlugin(agent::kSearching);
+    host_.SendToPlugin(agentlink::kSearching);
+    if (Superseded()) {
+        return;
+    }
     Fetch(address);
 }
 
@@ -126,9 +130,9 @@ std::optional<std::string> TPerformDownload::LinkForFilter(std::string_view url)
 void TPerformDownload::HandlePage(std::string text) {
     pageText_ = std::move(text);
     switch (stage_) {
-        case TDownloadStage::dsResultsPage:
-            if (pageText_ == agent::kErrorConnecting) {
-                host_.SendToPlugin(agent::kErrorConnecting);
+        case TDownloadStage::ResultsPage:
+            if (pageText_ == agentlink::kErrorConnecting) {
+                host_.SendToPlugin(agentlink::kErrorConnecting);
                 host_.SearchFinished(SearchOutcome::ErrorConnecting);
                 return;
             }
@@ -137,10 +141,10 @@ void TPerformDownload::HandlePage(std::string text) {
             // A pause, not a sleep: the window keeps answering meanwhile.
             pauseTimer_.Start(kResultsPagePauseMs, [this] { ReadResultsPage(); });
             return;
-        case TDownloadStage::dsLyricPage:
+        case TDownloadStage::LyricPage:
             LyricPageArrived();
             return;
-        case TDownloadStage::dsFollowedPage:
+        case TDownloadStage::FollowedPage:
             FollowedPageArrived();
             return;
     }
@@ -163,8 +167,11 @@ void TPerformDownload::ReadResultsPage() {
         return;
     }
     host_.SendToPlugin(*link);
+    if (Superseded()) {
+        return;
+    }
     host_.SetStatusLine(*link + "....");
-    stage_ = TDownloadStage::dsLyricPage;
+    stage_ = TDownloadStage::LyricPage;
     currentExpression_ = filters_[filterIndex_].RegExpr;
     Fetch(*link);
 }
@@ -187,12 +194,15 @@ void TPerformDownload::LyricPageArrived() {
     }
     if (link && (Contains(*link, "http://") || Contains(*link, "www."))) {
         host_.SetStatusLine("Following Link..");
-        host_.SendToPlugin(agent::kFollowingLink);
-        stage_ = TDownloadStage::dsFollowedPage;
+        host_.SendToPlugin(agentlink::kFollowingLink);
+        if (Superseded()) {
+            return;
+        }
+        stage_ = TDownloadStage::FollowedPage;
         Fetch(*link);
         return;
     }
-    TryNextFilter("Trying next search engine..", agent::kTryingNextSeachEngine);
+    TryNextFilter("Trying next search engine..", agentlink::kTryingNextSeachEngine);
 }
 
 void TPerformDownload::FollowedPageArrived() {
@@ -203,14 +213,17 @@ void TPerformDownload::FollowedPageArrived() {
         Finish(lyrics);
         return;
     }
-    TryNextFilter("trying next search engine..", agent::kTryingNextSearchEngine);
+    TryNextFilter("trying next search engine..", agentlink::kTryingNextSearchEngine);
 }
 
 void TPerformDownload::TryNextFilter(std::string_view statusLine, std::string_view pluginText) {
     ++filterIndex_;
-    stage_ = TDownloadStage::dsResultsPage;
+    stage_ = TDownloadStage::ResultsPage;
     host_.SetStatusLine(statusLine);
     host_.SendToPlugin(pluginText);
+    if (Superseded()) {
+        return;
+    }
     HandlePage(resultsPage_);
 }
 
@@ -263,15 +276,15 @@ std::size_t TPerformDownload::LyricsMatchPos() const {
 void TPerformDownload::Finish(std::string_view extracted) {
     const std::string text = CleanLyricText(extracted) + "\r\n-----------\r\nDownloaded from " +
                              filters_[filterIndex_].Url;
-    host_.LyricsFound(text);
-    host_.SendToPlugin(agent::kDone);
+    host_.LyricsFound(text, saveName_);
+    host_.SendToPlugin(agentlink::kDone);
     host_.SearchFinished(SearchOutcome::Done);
 }
 
 void TPerformDownload::ReportNotFound() {
     host_.StopAnimation();
     host_.SetStatusLine("Not Found");
-    host_.SendToPlugin(agent::kNotFound);
+    host_.SendToPlugin(agentlink::kNotFound);
     host_.SearchFinished(SearchOutcome::NotFound);
 }
 
@@ -283,7 +296,7 @@ void TPerformDownload::Fetch(const std::string& address) {
 bool TPerformDownload::OnDownloadProgress(std::string_view address,
                                           std::optional<std::uint64_t> total,
                                           std::uint64_t received) {
-    if (host_.NewRequestWaiting()) {
+    if (Superseded()) {
         return false;
     }
     if (Contains(address, settings_.SearchEngineHost)) {
@@ -302,19 +315,27 @@ bool TPerformDownload::OnDownloadProgress(std::string_view address,
         host_.SetProgress(0, text);
         host_.SendToPlugin(text);
     }
-    return true;
+    // A request that arrived during the send stops the download here: the page must
+    // not be read, let alone saved, as the answer to the new request.
+    return !Superseded();
 }
 
 void TPerformDownload::OnPageArrived(std::string_view body, std::string_view contentType) {
+    if (Superseded()) {
+        return;  // the waiting request's search starts next
+    }
     host_.SetProgress(0, "[0%]");
     HandlePage(PageTextFromBody(body, contentType));
 }
 
 void TPerformDownload::OnDownloadFailed(std::string_view /*reason*/) {
+    if (Superseded()) {
+        return;
+    }
     host_.StopAnimation();
     host_.SetStatusLine("Error Connecting");
     host_.SetProgress(0, "[0%]");
-    HandlePage(std::string(agent::kErrorConnecting));
+    HandlePage(std::string(agentlink::kErrorConnecting));
 }
 
 }  // namespace zelvaro

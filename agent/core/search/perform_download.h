@@ -21,17 +21,18 @@
 
 namespace zelvaro {
 
+// What the next page to arrive is.
 enum class TDownloadStage {
-    dsResultsPage = 0,   // the search engine's results page
-    dsLyricPage = 1,     // a page of a filter's site found on the results page
-    dsFollowedPage = 2,  // a page reached by following a link from a lyric page
+    ResultsPage = 0,   // the search engine's results page
+    LyricPage = 1,     // a page of a filter's site found on the results page
+    FollowedPage = 2,  // a page reached by following a link from a lyric page
 };
 
 // The search engine's address for one query: the song name quoted as artist and
 // title, and the enabled sites from `start` on (the fixed lyrics site excepted).
 [[nodiscard]] std::string BuildSearchAddress(const TFilterList& filters, std::size_t start,
                                              std::string_view searchName,
-                                             const TWebSettings& settings);
+                                             const WebSettings& settings);
 
 class TPerformDownload final : public PageDownloadListener {
 public:
@@ -40,13 +41,19 @@ public:
 
     // Filters are read from `agentDirectory` at every search. The search registers
     // itself as the downloader's listener for its lifetime.
-    TPerformDownload(std::filesystem::path agentDirectory, TWebSettings settings,
+    TPerformDownload(std::filesystem::path agentDirectory, WebSettings settings,
                      PageDownloader& downloader, OneShotTimer& pauseTimer, SearchHost& host);
     ~TPerformDownload() override;
     TPerformDownload(const TPerformDownload&) = delete;
     TPerformDownload& operator=(const TPerformDownload&) = delete;
 
-    void StartSearch(std::string name);
+    // Searches `name`; found lyrics are saved under `saveName`, fixed here so that a
+    // request arriving meanwhile can never rename this search's file.
+    void StartSearch(std::string name, std::string saveName);
+    void StartSearch(std::string name) {
+        std::string saveName = name;
+        StartSearch(std::move(name), std::move(saveName));
+    }
     // A page's text as the search reads it, or "Error Connecting" for a failed download.
     void HandlePage(std::string text);
 
@@ -72,9 +79,10 @@ public:
     [[nodiscard]] std::size_t FilterIndex() const { return filterIndex_; }
     [[nodiscard]] TDownloadStage Stage() const { return stage_; }
     [[nodiscard]] const std::string& SearchName() const { return searchName_; }
+    [[nodiscard]] const std::string& SaveName() const { return saveName_; }
     [[nodiscard]] const std::string& PageText() const { return pageText_; }
     [[nodiscard]] std::size_t QueryStart() const { return queryStart_; }
-    [[nodiscard]] const TWebSettings& Settings() const { return settings_; }
+    [[nodiscard]] const WebSettings& Settings() const { return settings_; }
 
     // For tests of the extraction rules.
     void SetPageTextForTest(std::string text) { pageText_ = std::move(text); }
@@ -101,18 +109,23 @@ private:
     void Finish(std::string_view extracted);
     void ReportNotFound();
     void Fetch(const std::string& address);
+    // A newer request waits: this search must neither go on nor report anything. The
+    // display often sends its next request while a status is being delivered to it,
+    // so this is asked again after every send.
+    [[nodiscard]] bool Superseded() const { return host_.NewRequestWaiting(); }
 
     std::filesystem::path agentDirectory_;
-    TWebSettings settings_;
+    WebSettings settings_;
     PageDownloader& downloader_;
     OneShotTimer& pauseTimer_;
     SearchHost& host_;
 
     TFilterList filters_;
     std::size_t filterIndex_ = 0;
-    TDownloadStage stage_ = TDownloadStage::dsResultsPage;
+    TDownloadStage stage_ = TDownloadStage::ResultsPage;
     std::string currentExpression_;
     std::string searchName_;
+    std::string saveName_;
     std::string pageText_;
     std::string resultsPage_;
     std::size_t queryStart_ = 0;

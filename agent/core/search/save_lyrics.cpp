@@ -30,9 +30,9 @@ bool IsSafeLyricName(std::string_view name) {
            name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-TSavedLyrics SaveLyricsFile(const std::filesystem::path& agentDirectory,
-                            std::string_view requestName, std::string_view text) {
-    TSavedLyrics saved;
+SavedLyrics SaveLyricsFile(const std::filesystem::path& agentDirectory,
+                           std::string_view requestName, std::string_view text) {
+    SavedLyrics saved;
     saved.LyricsDirectory = LyricsDirectoryOf(agentDirectory);
     saved.FileName = saved.LyricsDirectory + std::string(requestName) + ".lrc";
     if (!IsSafeLyricName(requestName)) {

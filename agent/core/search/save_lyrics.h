@@ -10,7 +10,7 @@
 
 namespace zelvaro {
 
-struct TSavedLyrics {
+struct SavedLyrics {
     std::string LyricsDirectory;  // with a trailing "/"
     std::string FileName;         // LyricsDirectory + name + ".lrc": also the window caption
     bool Saved = false;
@@ -28,7 +28,7 @@ struct TSavedLyrics {
 // Writes `text` (the editor's lines) to the lyrics directory as `requestName` + ".lrc",
 // replacing a file of that name. The directory is not created. A name that would
 // leave the directory is not written.
-[[nodiscard]] TSavedLyrics SaveLyricsFile(const std::filesystem::path& agentDirectory,
-                                          std::string_view requestName, std::string_view text);
+[[nodiscard]] SavedLyrics SaveLyricsFile(const std::filesystem::path& agentDirectory,
+                                         std::string_view requestName, std::string_view text);
 
 }  // namespace zelvaro

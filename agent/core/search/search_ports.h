@@ -70,11 +70,12 @@ public:
     // The tray animation stops and shows its first frame.
     virtual void StopAnimation() = 0;
     // True while a newer request waits for the running download to end; a progress
-    // event then stops that download.
+    // event then stops that download, and a completion or failure is dropped.
     [[nodiscard]] virtual bool NewRequestWaiting() const = 0;
-    // Found lyrics, finished text: show them and save them (on failure the host sends
-    // "Cannot save file"). "Done" follows from the search.
-    virtual void LyricsFound(const std::string& text) = 0;
+    // Found lyrics, finished text: show them and save them under `saveName`, the name
+    // the search was started with (on failure the host sends "Cannot save file").
+    // "Done" follows from the search.
+    virtual void LyricsFound(const std::string& text, const std::string& saveName) = 0;
     // The search is over; the last string sent to the plug-in said how.
     virtual void SearchFinished(SearchOutcome outcome) = 0;
 };

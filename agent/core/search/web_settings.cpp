@@ -4,11 +4,11 @@
 
 namespace zelvaro {
 
-TWebSettings ReadWebSettings(const std::filesystem::path& settingsIni) {
+WebSettings ReadWebSettings(const std::filesystem::path& settingsIni) {
     profile::ProfileDocument doc;
     // An unreadable file gives the defaults, like a missing one.
     (void)doc.Load(settingsIni);
-    TWebSettings settings;
+    WebSettings settings;
     const auto read = [&](std::string_view key, std::string& value) {
         if (std::string found = doc.ReadString("Web", key, ""); !found.empty()) {
             value = std::move(found);

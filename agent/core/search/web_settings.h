@@ -5,7 +5,7 @@
 //   LyricsSiteHost    host of the lyrics site whose pages are built from the song name
 //                     instead of searched; empty: no site is treated so
 //   FiltersUpdateUrl  address of a fresh Filters.ini; empty: no update
-//   UserAgent         User-Agent of every request; "ZelvaroAgent/1.2"
+//   UserAgent         User-Agent of every request; "ZelvaroAgent/<version>"
 //
 // A missing or empty value takes the default.
 
@@ -14,13 +14,13 @@
 
 namespace zelvaro {
 
-struct TWebSettings {
+struct WebSettings {
     std::string SearchEngineHost = "www.google.com";
     std::string LyricsSiteHost;
     std::string FiltersUpdateUrl;
-    std::string UserAgent = "ZelvaroAgent/1.2";
+    std::string UserAgent = "ZelvaroAgent/" ZELVARO_VERSION;
 };
 
-[[nodiscard]] TWebSettings ReadWebSettings(const std::filesystem::path& settingsIni);
+[[nodiscard]] WebSettings ReadWebSettings(const std::filesystem::path& settingsIni);
 
 }  // namespace zelvaro

@@ -12,7 +12,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "agent/core/link/plugin_link.h"
 #include "plugin/core/agentlink/agent_link.h"
@@ -78,6 +80,9 @@ protected:
                       }
                       return link->OnAgentStatus(m.msg, m.payload, [this](const std::string& s) {
                           statuses.push_back(s);
+                          if (onStatus) {
+                              onStatus(s);
+                          }
                       });
                   }).window;
         link = std::make_unique<AgentLink>(display->Handle());
@@ -151,6 +156,8 @@ protected:
     std::unique_ptr<msg::Window> display;
     std::unique_ptr<AgentLink> link;
     std::vector<std::string> statuses;
+    // Runs inside the agent's send of each status, as the display's handler does.
+    std::function<void(const std::string&)> onStatus;
     std::vector<std::unique_ptr<QProcess>> agents;
 };
 
@@ -250,6 +257,52 @@ TEST_F(AgentProgram, RequestDuringADownloadCancelsItAndSearchesTheNewName) {
                             "Cancelling prev request..", "Searching..",
                             "http://www.lyrics-a.test/song.html", "Done"));
     EXPECT_TRUE(std::filesystem::exists(agentDir / "lyrics" / "Second - Song.lrc"));
+    EXPECT_FALSE(std::filesystem::exists(agentDir / "lyrics" / "First - Song.lrc"));
+}
+
+// The display answers the lyric page's "100%" with its next song at once, while the
+// agent is still delivering that status; the page then completes (every byte sent, the
+// connection closed late). The first song's lyrics must never become the second song's
+// file.
+TEST_F(AgentProgram, RequestInsideTheLastProgressStatusNeverSavesThatPageUnderTheNewName) {
+    server.handler = [normal = server.handler](const HttpRequest& r) {
+        if (r.host == "www.search.test" && r.target.find("First") != std::string::npos) {
+            return testing::Page("<a href=http://www.lyrics-a.test/first.html>");
+        }
+        if (r.target == "/first.html") {
+            testing::HttpResponse page =
+                testing::Page("<div class=\"lyrics\">old one<br>\nold two<br>\nold three</div>");
+            page.closeDelayMs = 1000;
+            return page;
+        }
+        return normal(r);
+    };
+    StartAgent();
+    Discover();
+    const std::filesystem::path second = agentDir / "lyrics" / "Second - Song.lrc";
+    bool onFirstPage = false;
+    bool sent = false;
+    std::optional<std::string> fileAtFirstDone;
+    onStatus = [&](const std::string& s) {
+        onFirstPage = onFirstPage || s == "http://www.lyrics-a.test/first.html";
+        if (onFirstPage && s == "100%" && !sent) {
+            sent = true;
+            EXPECT_TRUE(link->SendToAgent("Second - Song"));
+        }
+        if (s == "Done" && !fileAtFirstDone) {
+            fileAtFirstDone = std::filesystem::exists(second) ? testing::ReadBytes(second) : "";
+        }
+    };
+    EXPECT_TRUE(link->SendToAgent("First - Song"));
+    ASSERT_TRUE(WaitForStatus("Done"));
+    RunFor(1500);  // past the late close, and long enough for a second "Done"
+    EXPECT_TRUE(sent);
+    const std::string secondLyrics =
+        "first line\r\nline two\r\nline three\r\n\r\n-----------\r\n"
+        "Downloaded from www.lyrics-a.test\r\n";
+    EXPECT_EQ(fileAtFirstDone, secondLyrics);
+    EXPECT_EQ(testing::ReadBytes(second), secondLyrics);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Done"), 1);
     EXPECT_FALSE(std::filesystem::exists(agentDir / "lyrics" / "First - Song.lrc"));
 }
 

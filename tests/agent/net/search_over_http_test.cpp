@@ -54,8 +54,8 @@ protected:
 
     testing::TempDir dir;
     testing::HttpTestServer server;
-    TWebSettings settings = [] {
-        TWebSettings s;
+    WebSettings settings = [] {
+        WebSettings s;
         s.SearchEngineHost = "www.search.test";
         return s;
     }();
@@ -114,7 +114,7 @@ TEST(FiltersUpdaterOverHttp, ReplacesFiltersOnlyWithAGoodFile) {
     testing::TempDir dir;
     testing::HttpTestServer server;
     ::setenv("http_proxy", ("http://" + server.Address() + "/").c_str(), 1);
-    TWebSettings settings;
+    WebSettings settings;
     settings.FiltersUpdateUrl = "http://www.maker.test/Downloads/Filters.ini";
     std::string good = "[Filter0]\nUrl=www.fresh.test\nDescription=" + std::string(600, 'd') + "\n";
     int status = 500;

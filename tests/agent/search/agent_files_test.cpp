@@ -119,26 +119,26 @@ TEST(FiltersUpdate, UnwritableFolderLeavesEverything) {
 
 TEST(WebSettings, DefaultsAndValues) {
     testing::TempDir dir;
-    const TWebSettings defaults = ReadWebSettings(dir / "Settings.ini");
+    const WebSettings defaults = ReadWebSettings(dir / "Settings.ini");
     EXPECT_EQ(defaults.SearchEngineHost, "www.google.com");
     EXPECT_EQ(defaults.LyricsSiteHost, "");
     EXPECT_EQ(defaults.FiltersUpdateUrl, "");
-    EXPECT_EQ(defaults.UserAgent, "ZelvaroAgent/1.2");
+    EXPECT_EQ(defaults.UserAgent, "ZelvaroAgent/" ZELVARO_VERSION);
     WriteBytes(dir / "Settings.ini",
                "[web]\nSearchEngineHost=127.0.0.1:8080\nlyricssitehost = lyr.test \n"
                "FiltersUpdateUrl=http://maker.test/Downloads/Filters.ini\nUserAgent=\n");
-    const TWebSettings s = ReadWebSettings(dir / "Settings.ini");
+    const WebSettings s = ReadWebSettings(dir / "Settings.ini");
     EXPECT_EQ(s.SearchEngineHost, "127.0.0.1:8080");
     EXPECT_EQ(s.LyricsSiteHost, "lyr.test");
     EXPECT_EQ(s.FiltersUpdateUrl, "http://maker.test/Downloads/Filters.ini");
-    EXPECT_EQ(s.UserAgent, "ZelvaroAgent/1.2");
+    EXPECT_EQ(s.UserAgent, "ZelvaroAgent/" ZELVARO_VERSION);
 }
 
 TEST(SaveLyrics, DefaultDirectoryLinesAndEncoding) {
     testing::TempDir dir;
     std::filesystem::create_directory(dir / "lyrics");
-    const TSavedLyrics saved = SaveLyricsFile(dir.path(), "Band - Caf\xC3\xA9",
-                                              "one\r\ntwo\r\n\r\n-----------\r\nDownloaded from x");
+    const SavedLyrics saved = SaveLyricsFile(dir.path(), "Band - Caf\xC3\xA9",
+                                             "one\r\ntwo\r\n\r\n-----------\r\nDownloaded from x");
     ASSERT_TRUE(saved.Saved) << saved.Error;
     EXPECT_EQ(saved.LyricsDirectory, (dir / "lyrics/").string());
     EXPECT_EQ(saved.FileName, (dir / "lyrics/Band - Caf\xC3\xA9.lrc").string());
@@ -152,7 +152,7 @@ TEST(SaveLyrics, LyricsDirWithoutTrailingSlash) {
     testing::TempDir dir;
     std::filesystem::create_directory(dir / "mine");
     WriteBytes(dir / "Settings.ini", "[Files]\r\nLyricsDir=" + (dir / "mine").string() + "\r\n");
-    const TSavedLyrics saved = SaveLyricsFile(dir.path(), "A - B", "l");
+    const SavedLyrics saved = SaveLyricsFile(dir.path(), "A - B", "l");
     ASSERT_TRUE(saved.Saved);
     EXPECT_EQ(saved.LyricsDirectory, (dir / "mine/").string());
     EXPECT_TRUE(std::filesystem::exists(dir / "mine/A - B.lrc"));
@@ -166,7 +166,7 @@ TEST(SaveLyrics, MissingDirectoryAndHostileNamesAreNotWritten) {
     using namespace std::string_view_literals;
     for (const std::string_view name :
          {"../x"sv, "a/b"sv, ""sv, ".."sv, "."sv, "/etc/x"sv, "a\0b"sv}) {
-        const TSavedLyrics saved = SaveLyricsFile(dir.path(), name, "l");
+        const SavedLyrics saved = SaveLyricsFile(dir.path(), name, "l");
         EXPECT_FALSE(saved.Saved) << name;
         EXPECT_FALSE(saved.Error.empty());
     }

@@ -17,7 +17,8 @@ struct FakePage {
     std::string body;
     std::string contentType = "text/html; charset=windows-1252";
     bool announceLength = true;
-    bool fail = false;  // the request cannot be answered
+    bool fail = false;           // the request cannot be answered
+    bool progressEvents = true;  // false: the page arrives without progress events
 };
 
 class FakeWeb final : public PageDownloader {
@@ -43,8 +44,9 @@ public:
         const std::optional<std::uint64_t> total =
             page.announceLength ? std::optional<std::uint64_t>(page.body.size()) : std::nullopt;
         current_ = address;
-        if (!listener_->OnDownloadProgress(address, total, 0) ||
-            !listener_->OnDownloadProgress(address, total, page.body.size())) {
+        if (page.progressEvents &&
+            (!listener_->OnDownloadProgress(address, total, 0) ||
+             !listener_->OnDownloadProgress(address, total, page.body.size()))) {
             current_.reset();
             cancelledByProgress = true;
             return;
@@ -100,15 +102,22 @@ private:
 
 class RecordingHost final : public SearchHost {
 public:
-    void SendToPlugin(std::string_view text) override { sent.emplace_back(text); }
+    void SendToPlugin(std::string_view text) override {
+        sent.emplace_back(text);
+        // The display may answer a status at once, while it is being delivered.
+        if (onSend) {
+            onSend(sent.back());
+        }
+    }
     void SetStatusLine(std::string_view text) override { statusLines.emplace_back(text); }
     void SetProgress(int percent, std::string_view caption) override {
         progress.emplace_back(std::to_string(percent) + " " + std::string(caption));
     }
     void StopAnimation() override { ++animationStops; }
     [[nodiscard]] bool NewRequestWaiting() const override { return requestWaiting; }
-    void LyricsFound(const std::string& text) override {
+    void LyricsFound(const std::string& text, const std::string& saveName) override {
         lyrics = text;
+        savedAs = saveName;
         if (onLyrics) {
             onLyrics(text);
         }
@@ -134,7 +143,9 @@ public:
     int animationStops = 0;
     bool requestWaiting = false;
     std::optional<std::string> lyrics;
+    std::optional<std::string> savedAs;
     std::function<void(const std::string&)> onLyrics;
+    std::function<void(const std::string&)> onSend;
     std::optional<SearchOutcome> outcome;
 };
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "agent/core/search/agent_strings.h"
+#include "shared/agentlink/agent_status.h"
 #include "tests/agent/search/fake_web.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,8 +16,8 @@ using testing::FakePage;
 constexpr char kLyricsA[] =
     "<html><div class=lyrics>First line<br>\nSecond line<br>\nThird line</div></html>";
 
-TWebSettings Hosts(std::string searchEngine, std::string fixedSite = "") {
-    TWebSettings settings;
+WebSettings Hosts(std::string searchEngine, std::string fixedSite = "") {
+    WebSettings settings;
     settings.SearchEngineHost = std::move(searchEngine);
     settings.LyricsSiteHost = std::move(fixedSite);
     return settings;
@@ -62,7 +62,7 @@ protected:
     }
 
     testing::TempDir dir;
-    TWebSettings settings = Hosts("search.test");
+    WebSettings settings = Hosts("search.test");
     testing::FakeWeb web;
     testing::ManualTimer timer;
     testing::RecordingHost host;
@@ -265,6 +265,72 @@ TEST_F(SearchTest, ProgressWhileANewRequestWaitsStopsTheDownloadSilently) {
     EXPECT_TRUE(web.Busy());
 }
 
+// A new request raised while a status is being delivered (the display answers "100%"
+// with its next song at once), or between a page's last data and its completion: the
+// page must not be read or saved as the answer to the new request, and nothing more of
+// the old search may reach the display.
+TEST_F(SearchTest, RequestArrivingDuringTheLastStatusOrBeforeCompletionDropsThePage) {
+    struct Case {
+        const char* what;
+        const char* raiseOnStatus;  // null: the request is already waiting when served
+        bool progressEvents;
+        bool fail;
+    };
+    const Case cases[] = {
+        {"inside the 100% status", "100%", true, false},
+        {"after the last data, before completion", nullptr, false, false},
+        {"before a failure", nullptr, true, true},
+        {"inside the link status", "http://www.a.test/1.html", true, false},
+    };
+    UseFilters({Site("www.a.test", "<div class=lyrics>(.*?)</div>")});
+    ServeResults("<a href=http://www.a.test/1.html>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host = testing::RecordingHost();
+        web.pages["http://www.a.test/1.html"] =
+            FakePage{kLyricsA, "text/html", true, c.fail, c.progressEvents};
+        Engine().StartSearch("Band - Song");
+        web.Serve();
+        if (c.raiseOnStatus != nullptr) {
+            host.onSend = [&](const std::string& s) {
+                host.requestWaiting = host.requestWaiting || s == c.raiseOnStatus;
+            };
+        }
+        timer.Fire();  // the results page is read and its link sent
+        host.requestWaiting = host.requestWaiting || c.raiseOnStatus == nullptr;
+        if (web.Busy()) {
+            web.Serve();
+        }
+        EXPECT_TRUE(host.requestWaiting);
+        EXPECT_FALSE(host.lyrics);
+        EXPECT_FALSE(host.outcome);
+        EXPECT_FALSE(web.Busy());
+        for (const char* late : {"Done", "Error Connecting", "Trying next seach engine.."}) {
+            EXPECT_THAT(host.sent, ::testing::Not(::testing::Contains(late)));
+        }
+        EXPECT_EQ(host.animationStops, 0);
+    }
+    // The waiting request's search then saves under its own name.
+    host = testing::RecordingHost();
+    web.pages["http://www.a.test/1.html"] = FakePage{kLyricsA};
+    Run("Next - Song");
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    EXPECT_EQ(host.savedAs, "Next - Song");
+}
+
+TEST_F(SearchTest, LyricsAreSavedUnderTheNameTheSearchStartedWith) {
+    UseFilters({Site("www.a.test", "<div class=lyrics>(.*?)</div>")});
+    ServeResults("<a href=http://www.a.test/1.html>");
+    web.pages["http://www.a.test/1.html"] = FakePage{kLyricsA};
+    Engine().StartSearch("typed text", "Band - Song");
+    for (int guard = 0; guard < 10 && !host.outcome; ++guard) {
+        timer.Pending() ? timer.Fire() : web.Serve();
+    }
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    EXPECT_EQ(host.savedAs, "Band - Song");
+    EXPECT_NE(web.requested.front().find("typed"), std::string::npos);
+}
+
 TEST_F(SearchTest, NewSearchDuringThePauseDropsTheOldOne) {
     UseFilters({Site("www.a.test", "(x)")});
     ServeResults("<a href=www.a.test/old.html>");
@@ -324,7 +390,7 @@ TEST(ExtractLyrics, GroupTwoThenGroupOneThenWholeMatch) {
     testing::FakeWeb web;
     testing::ManualTimer timer;
     testing::RecordingHost host;
-    TPerformDownload engine(dir.path(), TWebSettings{}, web, timer, host);
+    TPerformDownload engine(dir.path(), WebSettings{}, web, timer, host);
     engine.SetSearchNameForTest("Band - Song");
     for (const ExtractCase& c : cases) {
         engine.SetCurrentExpressionForTest(c.expression);
@@ -335,7 +401,7 @@ TEST(ExtractLyrics, GroupTwoThenGroupOneThenWholeMatch) {
 }
 
 TEST(SearchAddress, SiteTermsNameAndHighBytes) {
-    const TWebSettings settings = Hosts("www.google.com", "fix.test");
+    const WebSettings settings = Hosts("www.google.com", "fix.test");
     const TFilterList list = {Site("A"), Site("www.fix.test"), Site("B"), Site("C", "", "", false)};
     EXPECT_EQ(BuildSearchAddress(list, 0, "Some Band - Long Song Name", settings),
               "http://www.google.com/search?hl=en&lr=&ie=ASCII&q=%22Some+Band%22+%22Long Song "

@@ -21,8 +21,8 @@
 #include <set>
 
 #include "agent/window/agent_icons.h"
+#include "agent/window/agent_window.h"
 #include "agent/window/form_about.h"
-#include "agent/window/form_main.h"
 #include "agent/window/gradient_progress.h"
 #include "agent/window/lyrics_editor.h"
 #include "shared/filters/filter.h"
@@ -45,21 +45,21 @@ QStringList Texts(const QList<QAction*>& actions) {
     return texts;
 }
 
-class AgentWindow : public ::testing::Test {
+class AgentWindowTest : public ::testing::Test {
 protected:
-    AgentWindow() {
+    AgentWindowTest() {
         ::setenv("ZELVARO_RUNTIME_DIR", (dir / "rt").c_str(), 1);
         std::filesystem::create_directories(dir / "lyrics");
-        form = std::make_unique<TFormMain>(dir.path());
+        form = std::make_unique<AgentWindow>(dir.path());
         form->onClosed = [this] { ++closed; };
     }
 
     testing::TempDir dir;
-    std::unique_ptr<TFormMain> form;
+    std::unique_ptr<AgentWindow> form;
     int closed = 0;
 };
 
-TEST_F(AgentWindow, CaptionSizeMenusAndSearchBox) {
+TEST_F(AgentWindowTest, CaptionSizeMenusAndSearchBox) {
     EXPECT_EQ(form->windowTitle(), "Zelvaro Agent");
     EXPECT_EQ(form->size(), QSize(695, 480));
     const QList<QAction*> menus = form->menuBar()->actions();
@@ -79,7 +79,7 @@ TEST_F(AgentWindow, CaptionSizeMenusAndSearchBox) {
     EXPECT_EQ(form->TrayIcon()->toolTip(), "Zelvaro Agent");
 }
 
-TEST_F(AgentWindow, StatusBarHasThreePanelsAndTheProgressCaption) {
+TEST_F(AgentWindowTest, StatusBarHasThreePanelsAndTheProgressCaption) {
     const QList<QWidget*> panels =
         form->statusBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     std::vector<int> widths;
@@ -98,12 +98,12 @@ TEST_F(AgentWindow, StatusBarHasThreePanelsAndTheProgressCaption) {
     form->SetProgress(0, "1234/?");
     EXPECT_EQ(form->Progress()->Position(), 0);
     EXPECT_EQ(form->Progress()->Caption(), "1234/?");
-    EXPECT_EQ(TGradientProgress::PercentCaption(100), "[100%]");
+    EXPECT_EQ(GradientProgress::PercentCaption(100), "[100%]");
     form->SetStatusLine("Searching..");
     EXPECT_EQ(form->StatusLine()->text(), "Searching..");
 }
 
-TEST_F(AgentWindow, RadarFramesAreSixteenDistinctSixteenPixelImages) {
+TEST_F(AgentWindowTest, RadarFramesAreSixteenDistinctSixteenPixelImages) {
     const std::vector<QPixmap> frames = DrawRadarFrames();
     ASSERT_EQ(frames.size(), 16u);
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -113,25 +113,25 @@ TEST_F(AgentWindow, RadarFramesAreSixteenDistinctSixteenPixelImages) {
     }
 }
 
-TEST_F(AgentWindow, EnterStartsARequestThatAnimatesTheTrayUntilStopped) {
+TEST_F(AgentWindowTest, EnterStartsARequestThatAnimatesTheTrayUntilStopped) {
     EXPECT_FALSE(form->TrayCycling());
     EXPECT_EQ(form->TrayFrame(), 0);
     form->SearchBox()->setText("Band - Song");
     QTest::keyClick(form->SearchBox(), Qt::Key_Return);
     EXPECT_EQ(form->RequestName(), "Band - Song");
-    EXPECT_TRUE(form->Timer1Active());
+    EXPECT_TRUE(form->RequestPending());
     EXPECT_TRUE(form->TrayCycling());
     // No filter files here: the search reports "Not Found" and the animation stops.
     QTest::qWait(150);
     form->SearchBox()->setText("Edited - Text");
-    EXPECT_FALSE(form->Timer1Active());
+    EXPECT_FALSE(form->RequestPending());
     EXPECT_EQ(form->SearchText(), "Band - Song");
     EXPECT_EQ(form->StatusLine()->text(), "Not Found");
     EXPECT_FALSE(form->TrayCycling());
     EXPECT_EQ(form->TrayFrame(), 0);
 }
 
-TEST_F(AgentWindow, TrayAnimationAdvancesEveryHundredMillisecondsWhileSearching) {
+TEST_F(AgentWindowTest, TrayAnimationAdvancesEveryHundredMillisecondsWhileSearching) {
     // A search engine that keeps its page back holds the search in its first download.
     testing::HttpTestServer server;
     server.handler = [](const testing::HttpRequest&) {
@@ -141,7 +141,7 @@ TEST_F(AgentWindow, TrayAnimationAdvancesEveryHundredMillisecondsWhileSearching)
     TFilter filter;
     filter.Url = "www.lyrics-a.test";
     ASSERT_EQ(SaveFilterList({filter}, dir / "Filters.ini"), "");
-    form = std::make_unique<TFormMain>(dir.path());
+    form = std::make_unique<AgentWindow>(dir.path());
 
     form->StartRequest("Band - Song");
     std::set<int> frames;
@@ -156,9 +156,10 @@ TEST_F(AgentWindow, TrayAnimationAdvancesEveryHundredMillisecondsWhileSearching)
     EXPECT_FALSE(form->TrayCycling());
 }
 
-TEST_F(AgentWindow, FoundLyricsAreShownSavedAndNameTheCaption) {
+TEST_F(AgentWindowTest, FoundLyricsAreShownSavedAndNameTheCaption) {
     form->StartRequest("Band - Song");
-    form->LyricsFound("one  \r\ntwo\r\n\r\n-----------\r\nDownloaded from www.x.test");
+    form->LyricsFound("one  \r\ntwo\r\n\r\n-----------\r\nDownloaded from www.x.test",
+                      "Band - Song");
     const std::string file = (dir / "lyrics").string() + "/Band - Song.lrc";
     EXPECT_EQ(form->windowTitle().toStdString(), file);
     EXPECT_EQ(form->LyricsDirectory(), (dir / "lyrics").string() + "/");
@@ -169,8 +170,8 @@ TEST_F(AgentWindow, FoundLyricsAreShownSavedAndNameTheCaption) {
     EXPECT_EQ(testing::ReadBytes(dir / "copy.txt"), testing::ReadBytes(file));
 }
 
-TEST_F(AgentWindow, EditorTurnsTabsIntoSpacesAndTrimsTrailingBlanks) {
-    TLyricsEditor* editor = form->Editor();
+TEST_F(AgentWindowTest, EditorTurnsTabsIntoSpacesAndTrimsTrailingBlanks) {
+    LyricsEditor* editor = form->Editor();
     EXPECT_EQ(QFontInfo(editor->font()).pixelSize(), 13);
     const QString family = QFontInfo(editor->font()).family();
     if (family != "Courier New") {
@@ -191,7 +192,7 @@ TEST_F(AgentWindow, EditorTurnsTabsIntoSpacesAndTrimsTrailingBlanks) {
     EXPECT_EQ(editor->PasteAction()->text(), "Paste");
 }
 
-TEST_F(AgentWindow, HelpPageIsFoundUnderEitherSpelling) {
+TEST_F(AgentWindowTest, HelpPageIsFoundUnderEitherSpelling) {
     EXPECT_TRUE(form->HelpPage().empty());
     EXPECT_STREQ(kHelpMissingText, "Documentation not found, please check winamp/Zelvaro/help");
     std::filesystem::create_directories(dir / "Help");
@@ -202,11 +203,11 @@ TEST_F(AgentWindow, HelpPageIsFoundUnderEitherSpelling) {
     EXPECT_EQ(form->HelpPage(), dir / "help" / "agent.htm");
 }
 
-TEST_F(AgentWindow, AboutBox) {
+TEST_F(AgentWindowTest, AboutBox) {
     TFormAbout* about = form->About();
     EXPECT_EQ(about->windowTitle(), "About Zelvaro");
     EXPECT_EQ(about->size(), QSize(370, 241));
-    EXPECT_EQ(about->VersionLabel()->text(), "Version 1.2");
+    EXPECT_EQ(about->VersionLabel()->text(), QString("Version ") + ZELVARO_VERSION);
     EXPECT_THAT(about->EmailLink()->text().toStdString(), ::testing::HasSubstr("href=\"mailto:"));
     EXPECT_THAT(about->HomePageLink()->text().toStdString(),
                 ::testing::HasSubstr("href=\"https://"));
@@ -215,28 +216,28 @@ TEST_F(AgentWindow, AboutBox) {
     EXPECT_TRUE(about->OkButton()->isDefault());
 }
 
-TEST_F(AgentWindow, PlayerGoneWithTheWindowOpenNormallyKeepsTheAgent) {
+TEST_F(AgentWindowTest, PlayerGoneWithTheWindowOpenNormallyKeepsTheAgent) {
     testing::FakePlayer player;
     form->ShowMainWindow();
-    EXPECT_TRUE(form->Timer2Active());
+    EXPECT_TRUE(form->WatchingPlayer());
     player.Vanish();
     QTest::qWait(300);
-    EXPECT_FALSE(form->Timer2Active());
+    EXPECT_FALSE(form->WatchingPlayer());
     EXPECT_EQ(closed, 0);
 }
 
-TEST_F(AgentWindow, PlayerGoneWithTheWindowMaximizedClosesIt) {
+TEST_F(AgentWindowTest, PlayerGoneWithTheWindowMaximizedClosesIt) {
     testing::FakePlayer player;
     form->showMaximized();
-    EXPECT_TRUE(form->Timer2Active());
+    EXPECT_TRUE(form->WatchingPlayer());
     player.Vanish();
     QTest::qWait(300);
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(AgentWindow, NoPlayerWhenShownMeansNoWatch) {
+TEST_F(AgentWindowTest, NoPlayerWhenShownMeansNoWatch) {
     form->StartMinimized();
-    EXPECT_FALSE(form->Timer2Active());
+    EXPECT_FALSE(form->WatchingPlayer());
     EXPECT_TRUE(form->isMinimized());
 }
 

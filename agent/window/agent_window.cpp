@@ -1,4 +1,4 @@
-#include "agent/window/form_main.h"
+#include "agent/window/agent_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "agent/core/search/agent_strings.h"
 #include "agent/core/search/save_lyrics.h"
 #include "agent/core/search/text_lines.h"
 #include "agent/core/search/web_settings.h"
@@ -25,6 +24,7 @@
 #include "agent/window/form_about.h"
 #include "agent/window/gradient_progress.h"
 #include "agent/window/lyrics_editor.h"
+#include "shared/agentlink/agent_status.h"
 #include "shared/platform/file_io.h"
 #include "shared/player/player_access.h"
 #include "shared/text/text_codec.h"
@@ -38,7 +38,7 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
-TFormMain::TFormMain(std::filesystem::path agentDirectory, QWidget* parent)
+AgentWindow::AgentWindow(std::filesystem::path agentDirectory, QWidget* parent)
     : QMainWindow(parent),
       agentDirectory_(std::move(agentDirectory)),
       link_({.close = [this] { CloseAgent(); },
@@ -51,7 +51,7 @@ TFormMain::TFormMain(std::filesystem::path agentDirectory, QWidget* parent)
     resize(695, 480);
     move(196, 110);
 
-    const TWebSettings settings = ReadWebSettings(agentDirectory_ / "Settings.ini");
+    const WebSettings settings = ReadWebSettings(agentDirectory_ / "Settings.ini");
     downloader_ = std::make_unique<QtPageDownloader>(settings.UserAgent);
     pauseTimer_ = std::make_unique<QtOneShotTimer>();
     search_ = std::make_unique<TPerformDownload>(agentDirectory_, settings, *downloader_,
@@ -67,11 +67,11 @@ TFormMain::TFormMain(std::filesystem::path agentDirectory, QWidget* parent)
     searchButton_ = new QAction(DrawSearchIcon(), tr("Search"), searchBox_);
     searchButton_->setToolTip(tr("Search"));
     searchBox_->addAction(searchButton_, QLineEdit::TrailingPosition);
-    connect(searchButton_, &QAction::triggered, this, &TFormMain::ActionSearch);
+    connect(searchButton_, &QAction::triggered, this, &AgentWindow::ActionSearch);
     // Enter in the box clicks the button.
     connect(searchBox_, &QLineEdit::returnPressed, searchButton_, &QAction::trigger);
     layout->addWidget(searchBox_);
-    editor_ = new TLyricsEditor(central);
+    editor_ = new LyricsEditor(central);
     layout->addWidget(editor_, 1);
     setCentralWidget(central);
 
@@ -82,21 +82,21 @@ TFormMain::TFormMain(std::filesystem::path agentDirectory, QWidget* parent)
     BuildStatusBar();
     BuildTray();
 
-    timer1_.setInterval(kTimerIntervalMs);
-    connect(&timer1_, &QTimer::timeout, this, &TFormMain::Timer1Tick);
-    timer2_.setInterval(kTimerIntervalMs);
-    connect(&timer2_, &QTimer::timeout, this, &TFormMain::Timer2Tick);
+    pendingRequestTimer_.setInterval(kTimerIntervalMs);
+    connect(&pendingRequestTimer_, &QTimer::timeout, this, &AgentWindow::StartPendingRequest);
+    playerWatchTimer_.setInterval(kTimerIntervalMs);
+    connect(&playerWatchTimer_, &QTimer::timeout, this, &AgentWindow::CheckPlayer);
     trayCycle_.setInterval(kRadarCycleMs);
     connect(&trayCycle_, &QTimer::timeout, this,
             [this] { ShowTrayFrame((trayFrame_ + 1) % kRadarFrameCount); });
 }
 
-TFormMain::~TFormMain() {
+AgentWindow::~AgentWindow() {
     // The search talks to the downloader and to this window: it goes first.
     search_.reset();
 }
 
-bool TFormMain::Open(std::string& error) {
+bool AgentWindow::Open(std::string& error) {
     if (!link_.Open()) {
         error = link_.Error();
         return false;
@@ -105,14 +105,15 @@ bool TFormMain::Open(std::string& error) {
     return true;
 }
 
-void TFormMain::BuildMenus() {
+void AgentWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("File"));
     QAction* search = file->addAction(DrawSearchIcon(), tr("Search"));
     search->setToolTip(tr("Search Lyric"));
     search->setStatusTip(tr("Search Lyric"));
-    connect(search, &QAction::triggered, this, &TFormMain::ActionSearch);
-    connect(file->addAction(tr("Save As..")), &QAction::triggered, this, &TFormMain::ActionSaveAs);
-    connect(file->addAction(tr("E&xit")), &QAction::triggered, this, &TFormMain::ActionExit);
+    connect(search, &QAction::triggered, this, &AgentWindow::ActionSearch);
+    connect(file->addAction(tr("Save As..")), &QAction::triggered, this,
+            &AgentWindow::ActionSaveAs);
+    connect(file->addAction(tr("E&xit")), &QAction::triggered, this, &AgentWindow::ActionExit);
 
     QMenu* edit = menuBar()->addMenu(tr("Edit"));
     edit->addAction(editor_->CutAction());
@@ -123,11 +124,11 @@ void TFormMain::BuildMenus() {
     QAction* helpPage = help->addAction(tr("Zelvaro Agent Help.."));
     helpPage->setShortcut(QKeySequence(Qt::Key_F1));
     helpPage->setShortcutContext(Qt::ApplicationShortcut);
-    connect(helpPage, &QAction::triggered, this, &TFormMain::ShowHelp);
+    connect(helpPage, &QAction::triggered, this, &AgentWindow::ShowHelp);
     connect(help->addAction(tr("About..")), &QAction::triggered, about_, &QDialog::exec);
 }
 
-void TFormMain::BuildStatusBar() {
+void AgentWindow::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     statusLine_ = new QLabel(bar);
     statusLine_->setFixedWidth(300);
@@ -136,7 +137,7 @@ void TFormMain::BuildStatusBar() {
     holder->setFixedWidth(268);
     auto* holderLayout = new QHBoxLayout(holder);
     holderLayout->setContentsMargins(1, 1, 1, 1);
-    progress_ = new TGradientProgress(holder);
+    progress_ = new GradientProgress(holder);
     progress_->setFixedWidth(266);
     holderLayout->addWidget(progress_);
     bar->addWidget(holder);
@@ -145,13 +146,13 @@ void TFormMain::BuildStatusBar() {
     bar->addWidget(last);
 }
 
-void TFormMain::BuildTray() {
+void AgentWindow::BuildTray() {
     tray_ = new QSystemTrayIcon(QIcon(radarFrames_.front()), this);
     tray_->setToolTip(tr("Zelvaro Agent"));
     trayMenu_ = new QMenu(this);
     connect(trayMenu_->addAction(tr("Open Zelvaro Agent")), &QAction::triggered, this,
-            &TFormMain::ShowMainWindow);
-    connect(trayMenu_->addAction(tr("E&xit")), &QAction::triggered, this, &TFormMain::ActionExit);
+            &AgentWindow::ShowMainWindow);
+    connect(trayMenu_->addAction(tr("E&xit")), &QAction::triggered, this, &AgentWindow::ActionExit);
     tray_->setContextMenu(trayMenu_);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -161,7 +162,7 @@ void TFormMain::BuildTray() {
             });
 }
 
-void TFormMain::StartMinimized() {
+void AgentWindow::StartMinimized() {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_->show();
         setWindowState(Qt::WindowMinimized);
@@ -172,7 +173,7 @@ void TFormMain::StartMinimized() {
     UpdatePlayerWatch();
 }
 
-void TFormMain::ShowMainWindow() {
+void AgentWindow::ShowMainWindow() {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
@@ -180,12 +181,12 @@ void TFormMain::ShowMainWindow() {
     UpdatePlayerWatch();
 }
 
-void TFormMain::showEvent(QShowEvent* event) {
+void AgentWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     UpdatePlayerWatch();
 }
 
-void TFormMain::changeEvent(QEvent* event) {
+void AgentWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_->isVisible()) {
         // Minimized means hidden in the tray; hiding from inside the state change
@@ -198,22 +199,22 @@ void TFormMain::changeEvent(QEvent* event) {
     }
 }
 
-void TFormMain::UpdatePlayerWatch() {
+void AgentWindow::UpdatePlayerWatch() {
     if (IsPlayerRunning()) {
-        timer2_.start();
+        playerWatchTimer_.start();
     } else {
-        timer2_.stop();
+        playerWatchTimer_.stop();
     }
 }
 
-void TFormMain::Timer2Tick() {
+void AgentWindow::CheckPlayer() {
     const bool normal =
         isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
     switch (PlayerWatchTick(IsPlayerRunning(), normal)) {
         case PlayerWatchAction::None:
             break;
         case PlayerWatchAction::StopWatching:
-            timer2_.stop();
+            playerWatchTimer_.stop();
             break;
         case PlayerWatchAction::CloseAgent:
             ActionExit();
@@ -221,82 +222,82 @@ void TFormMain::Timer2Tick() {
     }
 }
 
-void TFormMain::ActionExit() {
+void AgentWindow::ActionExit() {
     close();
     // A window that was never on screen may not see a close event.
     CloseAgent();
 }
 
-void TFormMain::ActionSearch() {
+void AgentWindow::ActionSearch() {
     StartRequest(searchBox_->text());
 }
 
-void TFormMain::StartRequest(const QString& name) {
+void AgentWindow::StartRequest(const QString& name) {
     requestName_ = name.toStdString();
     if (downloader_->Busy()) {
-        SetStatusLine(agent::kCancellingPrevRequest);
-        SendToPlugin(agent::kCancellingPrevRequest);
+        SetStatusLine(agentlink::kCancellingPrevRequest);
+        SendToPlugin(agentlink::kCancellingPrevRequest);
     }
     StartAnimation();
-    timer1_.start();
+    pendingRequestTimer_.start();
 }
 
-void TFormMain::Timer1Tick() {
+void AgentWindow::StartPendingRequest() {
     // While a download runs, its next progress event stops it (a request waits).
     if (downloader_->Busy()) {
         return;
     }
-    timer1_.stop();
+    pendingRequestTimer_.stop();
     searchText_ = searchBox_->text().toStdString();
-    search_->StartSearch(searchText_);
+    search_->StartSearch(searchText_, requestName_);
 }
 
-void TFormMain::StartAnimation() {
+void AgentWindow::StartAnimation() {
     if (!trayCycle_.isActive()) {
         trayCycle_.start();
     }
 }
 
-void TFormMain::StopAnimation() {
+void AgentWindow::StopAnimation() {
     trayCycle_.stop();
     ShowTrayFrame(0);
 }
 
-void TFormMain::ShowTrayFrame(int frame) {
+void AgentWindow::ShowTrayFrame(int frame) {
     trayFrame_ = frame;
     tray_->setIcon(QIcon(radarFrames_[static_cast<std::size_t>(frame)]));
 }
 
-void TFormMain::SendToPlugin(std::string_view text) {
+void AgentWindow::SendToPlugin(std::string_view text) {
     (void)link_.SendToPlugin(text);
 }
 
-void TFormMain::SetStatusLine(std::string_view text) {
+void AgentWindow::SetStatusLine(std::string_view text) {
     statusLine_->setText(FromUtf8(text));
 }
 
-void TFormMain::SetProgress(int percent, std::string_view caption) {
+void AgentWindow::SetProgress(int percent, std::string_view caption) {
     progress_->SetProgress(percent, FromUtf8(caption));
 }
 
-void TFormMain::LyricsFound(const std::string& text) {
+void AgentWindow::LyricsFound(const std::string& text, const std::string& saveName) {
     editor_->setPlainText(QString::fromStdString(text));
     // SaveLyrics
     StopAnimation();
-    const TSavedLyrics saved = SaveLyricsFile(agentDirectory_, requestName_, editor_->LinesText());
+    const SavedLyrics saved = SaveLyricsFile(agentDirectory_, saveName, editor_->LinesText());
     lyricsDirectory_ = saved.LyricsDirectory;
     setWindowTitle(QString::fromStdString(saved.FileName));
     if (!saved.Saved) {
-        SendToPlugin(agent::kCannotSaveFile);
+        SendToPlugin(agentlink::kCannotSaveFile);
     }
 }
 
-void TFormMain::SearchFinished(SearchOutcome) {
+void AgentWindow::SearchFinished(SearchOutcome) {
     // Every ending has told the plug-in and the status line already; the window has
     // nothing left to do until the next request.
 }
 
-void TFormMain::ActionSaveAs() {
+void AgentWindow::ActionSaveAs() {
     QFileDialog dialog(this, tr("Save As"), QString::fromStdString(lyricsDirectory_));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -309,7 +310,7 @@ void TFormMain::ActionSaveAs() {
     SaveAs(dialog.selectedFiles().front());
 }
 
-void TFormMain::SaveAs(const QString& fileName) {
+void AgentWindow::SaveAs(const QString& fileName) {
     const FileWriteResult written = WriteFileAtomically(
         fileName.toStdString(), text::EncodeForFile(LinesWithCrLf(editor_->LinesText())));
     if (!written.ok()) {
@@ -317,7 +318,7 @@ void TFormMain::SaveAs(const QString& fileName) {
     }
 }
 
-std::filesystem::path TFormMain::HelpPage() const {
+std::filesystem::path AgentWindow::HelpPage() const {
     std::error_code ec;
     // The page's folder is spelled "help" and "Help" in different places.
     for (const char* folder : {"help", "Help"}) {
@@ -329,7 +330,7 @@ std::filesystem::path TFormMain::HelpPage() const {
     return {};
 }
 
-void TFormMain::ShowHelp() {
+void AgentWindow::ShowHelp() {
     const std::filesystem::path page = HelpPage();
     if (page.empty()) {
         QMessageBox::warning(this, tr("Zelvaro Agent"), tr(kHelpMissingText), QMessageBox::Ok);
@@ -338,19 +339,19 @@ void TFormMain::ShowHelp() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
 }
 
-void TFormMain::closeEvent(QCloseEvent* event) {
+void AgentWindow::closeEvent(QCloseEvent* event) {
     CloseAgent();
     event->accept();
 }
 
-void TFormMain::CloseAgent() {
+void AgentWindow::CloseAgent() {
     if (closed_) {
         return;
     }
     closed_ = true;
-    SendToPlugin(agent::kAgentClosed);
-    timer1_.stop();
-    timer2_.stop();
+    SendToPlugin(agentlink::kAgentClosed);
+    pendingRequestTimer_.stop();
+    playerWatchTimer_.stop();
     trayCycle_.stop();
     pauseTimer_->Stop();
     downloader_->Cancel();

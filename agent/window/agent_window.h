@@ -1,9 +1,9 @@
 #pragma once
-// TFormMain: the agent's main window, which is the program. It answers the plug-in
-// through its PluginLink, turns each request into a search (TPerformDownload), shows
-// the lyrics found in its editor and saves them as a lyric file, animates the tray
-// icon while it works, and ends when the player has gone (unless the user has the
-// window open in its normal state).
+// AgentWindow: the agent's main window of the design (its TFormMain).
+// The window is the program: it answers the plug-in through its PluginLink, turns each
+// request into a search (TPerformDownload), shows the lyrics found in its editor and
+// saves them as a lyric file, animates the tray icon while it works, and ends when the
+// player has gone (unless the user has the window open in its normal state).
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -32,22 +32,22 @@ class FiltersUpdater;
 class QtOneShotTimer;
 class QtPageDownloader;
 class TFormAbout;
-class TGradientProgress;
-class TLyricsEditor;
+class GradientProgress;
+class LyricsEditor;
 
 // The warning shown when the help page is missing.
 inline constexpr const char* kHelpMissingText =
     "Documentation not found, please check winamp/Zelvaro/help";
 
-class TFormMain final : public QMainWindow, public SearchHost {
+class AgentWindow final : public QMainWindow, public SearchHost {
 public:
     static constexpr int kTimerIntervalMs = 100;
 
     // `agentDirectory`: the folder of the agent's files (Settings.ini, filters,
     // lyrics/, help/), normally the executable's folder.
-    explicit TFormMain(std::filesystem::path agentDirectory, QWidget* parent = nullptr);
-    ~TFormMain() override;
-    Q_DISABLE_COPY_MOVE(TFormMain)
+    explicit AgentWindow(std::filesystem::path agentDirectory, QWidget* parent = nullptr);
+    ~AgentWindow() override;
+    Q_DISABLE_COPY_MOVE(AgentWindow)
 
     // Creates the window on the message layer (registering the discovery message) and
     // starts the daily filter refresh. False, with the reason, when the message layer
@@ -69,24 +69,26 @@ public:
     void SetStatusLine(std::string_view text) override;
     void SetProgress(int percent, std::string_view caption) override;
     void StopAnimation() override;
-    [[nodiscard]] bool NewRequestWaiting() const override { return timer1_.isActive(); }
-    void LyricsFound(const std::string& text) override;
+    [[nodiscard]] bool NewRequestWaiting() const override {
+        return pendingRequestTimer_.isActive();
+    }
+    void LyricsFound(const std::string& text, const std::string& saveName) override;
     void SearchFinished(SearchOutcome outcome) override;
 
     // For tests and for the program's own wiring.
     [[nodiscard]] PluginLink& Link() { return link_; }
     [[nodiscard]] QLineEdit* SearchBox() const { return searchBox_; }
     [[nodiscard]] QAction* SearchButton() const { return searchButton_; }
-    [[nodiscard]] TLyricsEditor* Editor() const { return editor_; }
+    [[nodiscard]] LyricsEditor* Editor() const { return editor_; }
     [[nodiscard]] QLabel* StatusLine() const { return statusLine_; }
-    [[nodiscard]] TGradientProgress* Progress() const { return progress_; }
+    [[nodiscard]] GradientProgress* Progress() const { return progress_; }
     [[nodiscard]] QSystemTrayIcon* TrayIcon() const { return tray_; }
     [[nodiscard]] QMenu* TrayMenu() const { return trayMenu_; }
     [[nodiscard]] int TrayFrame() const { return trayFrame_; }
     [[nodiscard]] bool TrayCycling() const { return trayCycle_.isActive(); }
     [[nodiscard]] const std::vector<QPixmap>& RadarFrames() const { return radarFrames_; }
-    [[nodiscard]] bool Timer1Active() const { return timer1_.isActive(); }
-    [[nodiscard]] bool Timer2Active() const { return timer2_.isActive(); }
+    [[nodiscard]] bool RequestPending() const { return pendingRequestTimer_.isActive(); }
+    [[nodiscard]] bool WatchingPlayer() const { return playerWatchTimer_.isActive(); }
     [[nodiscard]] TFormAbout* About() const { return about_; }
     [[nodiscard]] const std::string& RequestName() const { return requestName_; }
     [[nodiscard]] const std::string& SearchText() const { return searchText_; }
@@ -108,8 +110,11 @@ private:
     void ActionSaveAs();
     void ActionExit();
     void ShowHelp();
-    void Timer1Tick();
-    void Timer2Tick();
+    // Every 100 ms while a request is pending: starts its search once the downloader
+    // is idle.
+    void StartPendingRequest();
+    // Every 100 ms while the player watch is on: ends the agent when the player has gone.
+    void CheckPlayer();
     void UpdatePlayerWatch();
     void StartAnimation();
     void ShowTrayFrame(int frame);
@@ -130,9 +135,9 @@ private:
 
     QLineEdit* searchBox_ = nullptr;
     QAction* searchButton_ = nullptr;
-    TLyricsEditor* editor_ = nullptr;
+    LyricsEditor* editor_ = nullptr;
     QLabel* statusLine_ = nullptr;
-    TGradientProgress* progress_ = nullptr;
+    GradientProgress* progress_ = nullptr;
     TFormAbout* about_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
@@ -140,8 +145,8 @@ private:
     std::vector<QPixmap> radarFrames_;
     int trayFrame_ = 0;
     QTimer trayCycle_;
-    QTimer timer1_;
-    QTimer timer2_;
+    QTimer pendingRequestTimer_;  // on while a request waits for the downloader
+    QTimer playerWatchTimer_;     // on while the player is watched
 };
 
 }  // namespace zelvaro
