@@ -45,6 +45,10 @@ inline constexpr std::chrono::milliseconds kSendTimeout{5000};
 inline constexpr std::chrono::milliseconds kBroadcastTimeoutPerReceiver{1000};
 // A receiver waits this long for a whole request frame (and for its reply to drain).
 inline constexpr std::chrono::milliseconds kFrameTimeout{1000};
+// Connections a window holds at once (requests arriving, replies draining). One more is
+// closed as soon as it is accepted, so its sender gets 0: a process that opens
+// connections and sends nothing cannot make a window use up the process's descriptors.
+inline constexpr std::size_t kMaxConnectionsPerWindow = 64;
 // Longest class name in bytes; names must not be empty or contain '/' or a zero byte.
 inline constexpr std::size_t kMaxClassNameLength = 64;
 

@@ -30,11 +30,16 @@ bool MakeFolders(const std::string& path, std::string& error) {
     return true;
 }
 
-// Empty when the folder belongs to the user and is closed to group and others.
+// Empty when the folder belongs to the user and is closed to group and others. The
+// folder itself must not be a symbolic link: in a folder open to everyone, such as /tmp,
+// another user could plant one that leads our endpoints wherever they like.
 std::string CheckFolder(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
         return "cannot use " + path + ": " + std::strerror(errno);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return path + " is a symbolic link; it must be a folder of its own";
     }
     if (!S_ISDIR(st.st_mode)) {
         return path + " is not a directory";

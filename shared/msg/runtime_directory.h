@@ -1,9 +1,9 @@
 #pragma once
 // Where the message layer keeps its endpoints: $ZELVARO_RUNTIME_DIR if set and not
 // empty, else $XDG_RUNTIME_DIR/zelvaro, else /tmp/zelvaro-<uid>; endpoints live in its
-// windows/ folder. Both folders must belong to the user and be closed to group and
-// others (mode 0700 when we create them); otherwise the layer refuses them, so another
-// user can never plant or watch our endpoints.
+// windows/ folder. Both folders must belong to the user, be closed to group and others
+// (mode 0700 when we create them) and be folders, not symbolic links; otherwise the
+// layer refuses them, so another user can never plant or watch our endpoints.
 
 #include <sys/types.h>
 

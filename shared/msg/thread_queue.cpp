@@ -190,14 +190,15 @@ int ThreadQueue::PollOnce(Clock::duration timeout, pollfd* extra) {
         fds.push_back(*extra);
         sources.push_back({false, 0});
     }
-    for (const Endpoint* endpoint : endpoints_) {
-        fds.push_back({endpoint->listener.Get(), POLLIN, 0});
-        sources.push_back({true, endpoint->handle});
-    }
+    // Connections first: those that end this round make room for new ones below the cap.
     for (const auto& connection : connections_) {
         fds.push_back(
             {connection->fd.Get(), static_cast<short>(connection->writing ? POLLOUT : POLLIN), 0});
         sources.push_back({false, connection->id});
+    }
+    for (const Endpoint* endpoint : endpoints_) {
+        fds.push_back({endpoint->listener.Get(), POLLIN, 0});
+        sources.push_back({true, endpoint->handle});
     }
 
     auto now = Clock::now();
@@ -250,6 +251,11 @@ void ThreadQueue::Accept(WindowHandle handle, int& calls) {
         if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
             peer.uid != ::geteuid()) {
             continue;  // another user's process: closed without a word
+        }
+        if (std::count_if(connections_.begin(), connections_.end(), [&](const auto& c) {
+                return c->target == handle;
+            }) >= static_cast<std::ptrdiff_t>(kMaxConnectionsPerWindow)) {
+            continue;  // too many held already: closed at once
         }
         const std::uint64_t id = nextId_++;
         connections_.push_back(std::make_unique<Connection>(id, std::move(fd), handle));

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shared/msg/message_layer.h"
+#include "shared/text/text_codec.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ commands:
                                        it receives, one line each, answers text records
                                        with 0x2A5C1003 and everything else with 0, until
                                        interrupted
+
+Text from other programs (class names, reply data, text records) is printed with
+control characters and bytes that are not UTF-8 as \xNN and the backslash as \\.
 
 A target that reads as a number is a window handle, anything else a class name (the
 live window of that class with the lowest handle). Numbers are decimal (optionally
@@ -122,18 +126,29 @@ std::optional<WindowHandle> ResolveTarget(std::string_view text) {
     return found;
 }
 
-std::string Printable(std::string_view bytes) {
+// Text that other processes supply (class names, reply data, text records), made safe
+// for a terminal: control characters (C0, DEL and C1), bytes that are not UTF-8 and the
+// backslash are written as \xNN and \\, and in a quoted field the quote as \", so no
+// text can move the cursor, retitle the window or otherwise drive the terminal.
+std::string Printable(std::string_view bytes, bool quoted = false) {
     std::string out;
-    for (unsigned char c : bytes) {
-        if (c == '\\' || c == '"') {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t start = pos;
+        const char32_t cp = zelvaro::text::NextCodePoint(bytes, pos);
+        const bool invalid = cp == 0xFFFD && pos - start != 3;
+        if (invalid || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+            for (std::size_t i = start; i < pos; ++i) {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x",
+                              static_cast<unsigned char>(bytes[i]));
+                out += escaped;
+            }
+        } else if (cp == '\\' || (quoted && cp == '"')) {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
+            out += static_cast<char>(cp);
         } else {
-            out += static_cast<char>(c);
+            out.append(bytes.substr(start, pos - start));
         }
     }
     return out;
@@ -155,7 +170,7 @@ int NoWindow(std::string_view target) {
 int PrintResult(const SendResult& result) {
     std::printf("%lld\n", static_cast<long long>(result.result));
     if (!result.data.empty()) {
-        std::printf("%s\n", result.data.c_str());
+        std::printf("%s\n", Printable(result.data).c_str());
     }
     if (!result.answered) {
         std::fprintf(stderr, "zelvaro-msg: no answer (refused, timed out or gone)\n");
@@ -169,7 +184,7 @@ int List() {
         std::fprintf(stderr, "zelvaro-msg: %s\n", problem.c_str());
     }
     for (const auto& window : EnumWindows()) {
-        std::printf("0x%08x\t%s\t%d\n", window.handle, window.className.c_str(),
+        std::printf("0x%08x\t%s\t%d\n", window.handle, Printable(window.className).c_str(),
                     static_cast<int>(window.pid));
     }
     return 0;
@@ -192,7 +207,7 @@ int Serve(std::string_view className) {
                         data->bytes.size());
             const auto record = ParseTextRecord(m.payload);
             if (data->dwData == kTextRecordTag && record) {
-                std::printf(" text=\"%s\"", Printable(record->text).c_str());
+                std::printf(" text=\"%s\"", Printable(record->text, true).c_str());
                 reply = kCopyDataHandled;
             }
         } else if (!m.payload.empty()) {

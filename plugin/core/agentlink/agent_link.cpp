@@ -22,15 +22,25 @@ std::int64_t AgentLink::OnAgentReply(std::int64_t wParam, std::int64_t lParam) {
     if (std::find(AgentWindows.begin(), AgentWindows.end(), agent) != AgentWindows.end()) {
         return ReplyAlreadyKnown;
     }
+    if (AgentWindows.size() >= kMaxAgentWindows) {
+        DropDeadAgentWindows();
+        if (AgentWindows.size() >= kMaxAgentWindows) {
+            return 0;
+        }
+    }
     AgentWindows.push_back(agent);
     return ReplyAdded;
+}
+
+void AgentLink::DropDeadAgentWindows() {
+    std::erase_if(AgentWindows, [](msg::WindowHandle w) { return !msg::IsWindow(w); });
 }
 
 bool AgentLink::SendToAgent(std::string_view text) {
     if (AgentWindows.empty()) {
         return false;
     }
-    std::erase_if(AgentWindows, [](msg::WindowHandle w) { return !msg::IsWindow(w); });
+    DropDeadAgentWindows();
     if (AgentWindows.empty()) {
         return false;
     }

@@ -3,6 +3,7 @@
 // from a discovery broadcast, sends them song requests and commands as text records,
 // and accepts their status strings.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +16,10 @@ namespace zelvaro {
 
 class AgentLink {
 public:
+    // Agent windows kept at most: any process of the user may answer a discovery, and
+    // every known window gets each request.
+    static constexpr std::size_t kMaxAgentWindows = 16;
+
     // `displayWindow` is the window that receives the agents' replies and statuses.
     explicit AgentLink(msg::WindowHandle displayWindow) : displayWindow_(displayWindow) {}
 
@@ -24,7 +29,9 @@ public:
     // Asks every window whether it is an agent; agents answer from inside the
     // broadcast, so they are listed when it returns.
     void BroadcastAgentDiscovery();
-    // The reply message's handler: ReplyAdded, ReplyAlreadyKnown, or 0 when refused.
+    // The reply message's handler: ReplyAdded, ReplyAlreadyKnown, or 0 when refused
+    // (not a discovery reply, or kMaxAgentWindows live windows are known already; dead
+    // ones are dropped first to make room).
     std::int64_t OnAgentReply(std::int64_t wParam, std::int64_t lParam);
     // Sends the string to every live agent window (dead ones are dropped first); true
     // when the last one handled it.
@@ -38,6 +45,8 @@ public:
                                const std::function<void(const std::string&)>& onStatus);
 
 private:
+    void DropDeadAgentWindows();
+
     msg::WindowHandle displayWindow_;
 };
 

@@ -117,6 +117,30 @@ TEST_F(AgentLinkTest, DeadAgentsAreDroppedLiveOnesKeepTheirOrder) {
     EXPECT_TRUE(link->AgentWindows.empty());
 }
 
+TEST_F(AgentLinkTest, KeepsAtMostTheCapOfAgentWindowsMakingRoomFromDeadOnes) {
+    std::vector<std::unique_ptr<FakeAgent>> agents;
+    for (std::size_t i = 0; i <= AgentLink::kMaxAgentWindows; ++i) {
+        agents.push_back(std::make_unique<FakeAgent>());
+    }
+    std::vector<msg::WindowHandle> kept;
+    for (std::size_t i = 0; i < AgentLink::kMaxAgentWindows; ++i) {
+        EXPECT_EQ(link->OnAgentReply(DiscoveryReplyCode, agents[i]->Handle()), ReplyAdded);
+        kept.push_back(agents[i]->Handle());
+    }
+    const msg::WindowHandle late = agents.back()->Handle();
+    EXPECT_EQ(link->OnAgentReply(DiscoveryReplyCode, late), 0);
+    EXPECT_EQ(link->AgentWindows, kept);
+    // A known one still answers as known at the cap.
+    EXPECT_EQ(link->OnAgentReply(DiscoveryReplyCode, kept[3]), ReplyAlreadyKnown);
+
+    // One that has gone makes room.
+    agents[5].reset();
+    kept.erase(kept.begin() + 5);
+    kept.push_back(late);
+    EXPECT_EQ(link->OnAgentReply(DiscoveryReplyCode, late), ReplyAdded);
+    EXPECT_EQ(link->AgentWindows, kept);
+}
+
 TEST_F(AgentLinkTest, StatusRecordsAreAcceptedOnlyWithTheTagAndAString) {
     FakeAgent agent;
     const auto send = [&](std::string_view text, std::uint64_t tag) {

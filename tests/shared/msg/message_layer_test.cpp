@@ -344,6 +344,40 @@ TEST_F(MessageLayer, StalledConnectionsNeverDelayAnotherSender) {
     EXPECT_EQ(recorder.messages.size(), 1u);
 }
 
+TEST_F(MessageLayer, ConnectionsBeyondTheCapAreClosedAtOnceAndTheWindowServesAgainAfter) {
+    Recorder recorder;
+    auto w = MakeWindow("Target", recorder.Handler());
+    ASSERT_TRUE(w);
+    const WindowHandle h = w->Handle();
+    const std::string path = runtime_.Windows() + "/" + detail::EndpointFileName(h, "Target");
+    const std::string frame = EncodeRequest(h, WM_USER, 1, 2, "");
+
+    // A process that holds every connection it may, each with half a frame.
+    std::vector<std::unique_ptr<RawClient>> stalled;
+    for (std::size_t i = 0; i < kMaxConnectionsPerWindow; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(path));
+        ASSERT_TRUE(stalled.back()->Connected());
+        stalled.back()->Send(frame.substr(0, 10));
+        ProcessMessages(0ms);
+    }
+    RawClient extra(path);
+    ASSERT_TRUE(extra.Connected());
+    extra.Send(frame);
+    EXPECT_TRUE(PumpUntil([&] { return extra.Closed(); }, 500ms));
+    EXPECT_EQ(extra.Received(), "") << "one connection past the cap was served";
+    for (const auto& client : stalled) {
+        EXPECT_FALSE(client->Closed());
+    }
+
+    // Once they end, senders are served again.
+    stalled.clear();
+    RawClient good(path);
+    good.Send(frame);
+    EXPECT_TRUE(PumpUntil([&] { return good.Closed(); }));
+    EXPECT_EQ(good.Received(), EncodeReply(3, ""));
+    EXPECT_EQ(recorder.messages.size(), 1u);
+}
+
 TEST_F(MessageLayer, ConnectionFromAnotherUserIsRefused) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run a peer as another user";
@@ -444,6 +478,42 @@ TEST_F(MessageLayer, RefusedRuntimeDirectoryMeansNoWindowsAndNoSends) {
         ASSERT_EQ(::chmod(c.folder.c_str(), 0700), 0);
         EXPECT_EQ(SendMessage(peerHandle, kEcho, 1, 1).result, 2);
     }
+}
+
+TEST_F(MessageLayer, RuntimeFoldersThatAreSymbolicLinksAreRefused) {
+    // Private folders of our own, reached through links another user could have planted.
+    const std::string real = runtime_.Scratch() + "/real";
+    const std::string otherWindows = runtime_.Scratch() + "/other-windows";
+    for (const std::string& folder : {real, real + "/windows", otherWindows}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+    }
+    const std::string linkedRoot = runtime_.Scratch() + "/linked-root";
+    ASSERT_EQ(::symlink(real.c_str(), linkedRoot.c_str()), 0);
+    const std::string linkedWindowsRoot = runtime_.Scratch() + "/root-with-linked-windows";
+    ASSERT_EQ(::mkdir(linkedWindowsRoot.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(otherWindows.c_str(), (linkedWindowsRoot + "/windows").c_str()), 0);
+
+    const struct {
+        const char* name;
+        std::string runtime;
+        std::string link;
+    } cases[] = {
+        {"runtime folder", linkedRoot, linkedRoot},
+        {"windows folder", linkedWindowsRoot, linkedWindowsRoot + "/windows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("ZELVARO_RUNTIME_DIR", c.runtime.c_str(), 1);
+        auto created = CreateWindow("Linked", [](const Message&) { return 1; });
+        EXPECT_FALSE(created.window);
+        EXPECT_EQ(created.error, WindowError::RuntimeDirectoryRefused);
+        EXPECT_NE(created.message.find(c.link + " is a symbolic link"), std::string::npos)
+            << created.message;
+        EXPECT_EQ(RuntimeDirectoryProblem(), created.message);
+    }
+    // Nothing was created through the links.
+    EXPECT_TRUE(std::filesystem::is_empty(real + "/windows"));
+    EXPECT_TRUE(std::filesystem::is_empty(otherWindows));
 }
 
 TEST_F(MessageLayer, MissingFoldersAreCreatedPrivate) {

@@ -70,6 +70,50 @@ TEST_F(ZelvaroMsgTool, TalksToAServingWindow) {
     EXPECT_EQ(gone.output, "0\nzelvaro-msg: no answer (refused, timed out or gone)\n");
 }
 
+TEST_F(ZelvaroMsgTool, TextFromOtherProgramsCannotDriveTheTerminal) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string printed;
+    } cases[] = {
+        {"letters and symbols", "Caf\xc3\xa9 \xe2\x99\xaa \xef\xbf\xbd",
+         "Caf\xc3\xa9 \xe2\x99\xaa \xef\xbf\xbd"},
+        {"clear screen", "\x1b[2J", "\\x1b[2J"},
+        {"window title", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+        {"C1 control sequence",
+         "\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},
+        {"lone 8-bit CSI byte",
+         "\x9b"
+         "31m",
+         "\\x9b31m"},
+        {"cut-off character", "A\xe2\x82", "A\\xe2\\x82"},
+        {"line breaks and delete", "a\nb\r\x7f", "a\\x0ab\\x0d\\x7f"},
+        {"backslash", "C:\\x1b", "C:\\\\x1b"},
+    };
+    // One window per case whose class name is the text and whose reply data is too.
+    std::vector<std::unique_ptr<Window>> windows;
+    for (const auto& c : cases) {
+        windows.push_back(
+            CreateWindow(c.text, [&c](const Message&) { return MessageReply(1, c.text); }).window);
+        ASSERT_TRUE(windows.back()) << c.name;
+    }
+    std::string expectedList;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        char handle[16];
+        std::snprintf(handle, sizeof handle, "0x%08x", windows[i]->Handle());
+        expectedList += std::string(handle) + "\t" + cases[i].printed + "\t" +
+                        std::to_string(::getpid()) + "\n";
+
+        SCOPED_TRACE(cases[i].name);
+        const auto send = RunTool({"send", handle, "0x400", "0", "0"});
+        EXPECT_EQ(send.exitCode, 0);
+        EXPECT_EQ(send.output, "1\n" + cases[i].printed + "\n");
+    }
+    EXPECT_EQ(RunTool({"list"}).output, expectedList);
+}
+
 TEST_F(ZelvaroMsgTool, BadUsageIsOneLineAndExitCodeTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {},
