@@ -8,9 +8,14 @@
 namespace zelvaro {
 
 QtPageDownloader::QtPageDownloader(std::string userAgent, std::size_t byteLimit, QObject* parent)
-    : QObject(parent), userAgent_(std::move(userAgent)), byteLimit_(byteLimit) {
+    : QtPageDownloader(std::move(userAgent), Limits{.byteLimit = byteLimit}, parent) {}
+
+QtPageDownloader::QtPageDownloader(std::string userAgent, Limits limits, QObject* parent)
+    : QObject(parent), userAgent_(std::move(userAgent)), limits_(limits) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     manager_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    timeLimit_.setSingleShot(true);
+    connect(&timeLimit_, &QTimer::timeout, this, &QtPageDownloader::OnTimeLimit);
 }
 
 QtPageDownloader::~QtPageDownloader() {
@@ -37,7 +42,7 @@ void QtPageDownloader::Start(const std::string& address) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(kStallTimeoutMs);
+    request.setTransferTimeout(limits_.stallTimeoutMs);
     QNetworkReply* reply = manager_.get(request);
     // Qt stops reading from the socket while this much lies unread, so a huge page
     // never piles up in memory.
@@ -46,6 +51,8 @@ void QtPageDownloader::Start(const std::string& address) {
     connect(reply, &QNetworkReply::metaDataChanged, this, &QtPageDownloader::OnHeaders);
     connect(reply, &QNetworkReply::readyRead, this, &QtPageDownloader::OnReadyRead);
     connect(reply, &QNetworkReply::finished, this, &QtPageDownloader::OnFinished);
+    // The stall limit restarts with every byte; this one does not.
+    timeLimit_.start(limits_.pageTimeLimitMs);
 }
 
 void QtPageDownloader::Cancel() {
@@ -53,6 +60,7 @@ void QtPageDownloader::Cancel() {
 }
 
 void QtPageDownloader::DropReply(bool abort) {
+    timeLimit_.stop();
     QNetworkReply* reply = reply_.data();
     reply_.clear();
     if (reply == nullptr) {
@@ -66,19 +74,23 @@ void QtPageDownloader::DropReply(bool abort) {
 }
 
 bool QtPageDownloader::ReportProgress() {
+    QNetworkReply* reply = reply_.data();
     if (listener_ == nullptr) {
         return true;
     }
     std::optional<std::uint64_t> total;
-    if (const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         length.isValid()) {
         total = length.toULongLong();
     }
-    if (listener_->OnDownloadProgress(address_, total, received_)) {
-        return true;
+    const bool goOn = listener_->OnDownloadProgress(address_, total, received_);
+    if (!Current(reply)) {
+        return false;  // cancelled (or replaced) by the listener meanwhile
     }
-    DropReply(true);
-    return false;
+    if (!goOn) {
+        DropReply(true);
+    }
+    return goOn;
 }
 
 std::string QtPageDownloader::ContentType() const {
@@ -99,16 +111,18 @@ void QtPageDownloader::OnReadyRead() {
     if (available <= 0) {
         return;
     }
-    const std::size_t room = byteLimit_ - std::min(byteLimit_, body_.size());
+    const std::size_t limit = limits_.byteLimit;
+    const std::size_t room = limit - std::min(limit, body_.size());
     const QByteArray block = reply_->read(std::min<qint64>(available, static_cast<qint64>(room)));
     body_.append(block.constData(), static_cast<std::size_t>(block.size()));
     received_ += static_cast<std::uint64_t>(block.size());
+    // Read before the listener runs: it may end this download from inside its handler.
+    const std::string contentType = ContentType();
     if (!ReportProgress()) {
         return;
     }
-    if (body_.size() >= byteLimit_) {
+    if (body_.size() >= limit) {
         // Enough for the page text: the rest is never read.
-        const std::string contentType = ContentType();
         DropReply(true);
         if (listener_ != nullptr) {
             listener_->OnPageArrived(body_, contentType);
@@ -122,8 +136,8 @@ void QtPageDownloader::OnFinished() {
         return;
     }
     OnReadyRead();
-    if (reply_.isNull()) {
-        return;  // stopped or completed meanwhile
+    if (!Current(reply)) {
+        return;  // stopped, completed or replaced meanwhile
     }
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     const QString error = reply->errorString();
@@ -139,6 +153,17 @@ void QtPageDownloader::OnFinished() {
         listener_->OnDownloadFailed("the response has no body");
     } else {
         listener_->OnPageArrived(body_, contentType);
+    }
+}
+
+void QtPageDownloader::OnTimeLimit() {
+    if (reply_.isNull()) {
+        return;
+    }
+    DropReply(true);
+    if (listener_ != nullptr) {
+        listener_->OnDownloadFailed("the page took longer than " +
+                                    std::to_string(limits_.pageTimeLimitMs) + " ms");
     }
 }
 

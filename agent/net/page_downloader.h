@@ -3,7 +3,8 @@
 // event loop, through the system's proxy settings, with the configured User-Agent, no
 // cache and no referrer, following redirects (also from http to https). It reads no
 // more of a body than the page text can use: once that much has arrived the transfer
-// is stopped and what arrived is the page.
+// is stopped and what arrived is the page. A transfer that stalls, or that trickles on
+// past the overall time limit, fails.
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,9 +28,19 @@ class QtPageDownloader final : public QObject, public PageDownloader {
 public:
     // A transfer that stalls this long fails instead of holding the search for ever.
     static constexpr int kStallTimeoutMs = 30'000;
+    // No page may take longer than this in all, however steadily its bytes trickle in:
+    // twice the stall limit leaves a slow but honest server room.
+    static constexpr int kPageTimeLimitMs = 60'000;
+
+    struct Limits {
+        std::size_t byteLimit = kPageBodyBytes;
+        int stallTimeoutMs = kStallTimeoutMs;
+        int pageTimeLimitMs = kPageTimeLimitMs;
+    };
 
     explicit QtPageDownloader(std::string userAgent, std::size_t byteLimit = kPageBodyBytes,
                               QObject* parent = nullptr);
+    QtPageDownloader(std::string userAgent, Limits limits, QObject* parent = nullptr);
     ~QtPageDownloader() override;
     Q_DISABLE_COPY_MOVE(QtPageDownloader)
 
@@ -45,16 +56,23 @@ private:
     void OnHeaders();
     void OnReadyRead();
     void OnFinished();
+    void OnTimeLimit();
     // Detaches the running reply so that none of its events arrive any more.
     void DropReply(bool abort);
+    // Whether `reply` is still the running download: a listener may cancel it, or start
+    // another, from inside any of its events.
+    [[nodiscard]] bool Current(const QNetworkReply* reply) const {
+        return reply != nullptr && reply_.data() == reply;
+    }
     [[nodiscard]] bool ReportProgress();
     [[nodiscard]] std::string ContentType() const;
 
     QNetworkAccessManager manager_;
     std::string userAgent_;
-    std::size_t byteLimit_;
+    Limits limits_;
     PageDownloadListener* listener_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    QTimer timeLimit_;
     std::string address_;
     std::string body_;
     std::uint64_t received_ = 0;

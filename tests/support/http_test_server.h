@@ -39,6 +39,8 @@ struct HttpResponse {
     bool dropConnection = false;  // close without any response
     // Keep the connection open this long after the whole response has been sent.
     int closeDelayMs = 0;
+    // Send the body one byte at a time, one every this many milliseconds.
+    int trickleMs = 0;
 };
 
 // Ways to answer, for handlers.
@@ -75,6 +77,11 @@ inline HttpResponse SlowPage(std::string body, std::size_t pauseAfter, int pause
 inline HttpResponse LazyPage(std::uint64_t bytes) {
     HttpResponse r;
     r.lazyBodyBytes = bytes;
+    return r;
+}
+inline HttpResponse TricklePage(std::string body, int msPerByte) {
+    HttpResponse r = Page(std::move(body));
+    r.trickleMs = msPerByte;
     return r;
 }
 inline HttpResponse DroppedConnection() {
@@ -177,6 +184,10 @@ private:
             FeedLazyBody(socket, *connection);
             return;
         }
+        if (r.trickleMs > 0) {
+            Trickle(socket, connection);
+            return;
+        }
         const std::size_t first =
             r.pauseMs > 0 ? std::min(r.pauseAfter, r.body.size()) : r.body.size();
         socket->write(r.body.data(), static_cast<qint64>(first));
@@ -193,6 +204,22 @@ private:
             guarded->write(body.data() + first, static_cast<qint64>(body.size() - first));
             CloseAfter(guarded, connection->response.closeDelayMs);
         });
+    }
+
+    static void Trickle(QTcpSocket* socket, const std::shared_ptr<Connection>& connection) {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<std::size_t>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, connection, sent] {
+            const std::string& body = connection->response.body;
+            if (*sent >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.data() + *sent, 1);
+            ++*sent;
+        });
+        timer->start(connection->response.trickleMs);
     }
 
     static void CloseAfter(QTcpSocket* socket, int delayMs) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "tests/agent/net/event_wait.h"
 #include "tests/support/http_test_server.h"
@@ -22,6 +23,9 @@ public:
         addresses.emplace_back(address);
         progress.push_back(total ? std::to_string(received) + "/" + std::to_string(*total)
                                  : std::to_string(received) + "/?");
+        if (onProgress) {
+            onProgress(received);
+        }
         return continueDownload;
     }
     void OnPageArrived(std::string_view b, std::string_view type) override {
@@ -37,6 +41,9 @@ public:
     std::vector<std::string> addresses;
     std::vector<std::string> progress;
     bool continueDownload = true;
+    // Runs inside the progress event, as the agent's handling of a command does when
+    // the command arrives while a progress status is being delivered.
+    std::function<void(std::uint64_t received)> onProgress;
     int ends = 0;
     std::optional<std::string> body;
     std::string contentType;
@@ -163,6 +170,61 @@ TEST_F(DownloaderTest, CancelDeliversNothing) {
     EXPECT_FALSE(downloader.Busy());
     testing::RunFor(500);
     EXPECT_EQ(listener.ends, 0);
+}
+
+// The display's close command (or its next song) can arrive while the agent delivers a
+// progress status, and the agent then cancels or restarts the download from inside
+// the progress event, also from inside the one that fills a page past the page limit.
+TEST_F(DownloaderTest, CancelOrRestartFromInsideAProgressEvent) {
+    struct Case {
+        const char* what;
+        std::uint64_t atReceived;  // the first progress event with at least this many bytes
+        bool restart;              // else cancel
+    };
+    const Case cases[] = {
+        {"cancel at the headers", 0, false},
+        {"cancel at the event that fills the page", kPageBodyBytes, false},
+        {"restart at the event that fills the page", kPageBodyBytes, true},
+    };
+    server.handler = [](const HttpRequest& r) {
+        return r.target == "/next" ? testing::Page("next")
+                                   : testing::Page(std::string(120'000, 'p'));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener = RecordingListener();
+        bool acted = false;
+        listener.onProgress = [&](std::uint64_t received) {
+            if (!acted && received >= c.atReceived) {
+                acted = true;
+                c.restart ? downloader.Start("http://www.site.test/next") : downloader.Cancel();
+            }
+        };
+        downloader.Start("http://www.site.test/big");
+        ASSERT_TRUE(RunUntil([&] { return acted && !downloader.Busy(); }));
+        testing::RunFor(300);
+        EXPECT_EQ(listener.ends, c.restart ? 1 : 0);
+        EXPECT_EQ(listener.body, c.restart ? std::optional<std::string>("next") : std::nullopt);
+    }
+}
+
+// One byte every 50 ms never trips the stall limit; the time limit of the whole page
+// ends it as a failed download.
+TEST_F(DownloaderTest, TricklingServerFailsAtThePageTimeLimit) {
+    server.handler = [](const HttpRequest&) {
+        return testing::TricklePage(std::string(1000, 't'), 50);
+    };
+    QtPageDownloader limited("TestAgent/9", {.stallTimeoutMs = 2000, .pageTimeLimitMs = 700});
+    limited.SetListener(&listener);
+    limited.Start("http://www.site.test/trickle");
+    ASSERT_TRUE(RunUntil([&] { return listener.ends > 0; }, 5000));
+    EXPECT_FALSE(limited.Busy());
+    EXPECT_FALSE(listener.body);
+    ASSERT_TRUE(listener.failure);
+    EXPECT_NE(listener.failure->find("700 ms"), std::string::npos);
+    EXPECT_THAT(listener.progress, ::testing::Contains("3/1000"));  // it was trickling
+    testing::RunFor(200);
+    EXPECT_EQ(listener.ends, 1);
 }
 
 }  // namespace

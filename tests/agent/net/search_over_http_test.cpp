@@ -103,6 +103,43 @@ TEST_F(SearchOverHttp, RequestArrivingMidDownloadStopsItAndTheNewSearchRuns) {
     EXPECT_EQ(std::count(host.sent.begin(), host.sent.end(), "Done"), 1);
 }
 
+// The display answers the lyric page's "100%" with its next song while that status is
+// being delivered; the server has sent every byte but closes the connection late, so
+// the page's completion comes after its last progress event. The page is not read.
+TEST_F(SearchOverHttp, RequestInsideTheLastProgressStatusDropsThatPage) {
+    const auto normal = server.handler;
+    server.handler = [normal](const HttpRequest& r) {
+        HttpResponse response = normal(r);
+        response.closeDelayMs = r.host == "www.lyrics-a.test" ? 500 : 0;
+        return response;
+    };
+    bool onLyricPage = false;
+    host.onSend = [&](const std::string& s) {
+        onLyricPage = onLyricPage || s.starts_with("http://www.lyrics-a.test/");
+        host.requestWaiting = host.requestWaiting || (onLyricPage && s == "100%");
+    };
+    engine.StartSearch("First - Song");
+    ASSERT_TRUE(RunUntil([&] { return host.requestWaiting && !downloader.Busy(); }));
+    testing::RunFor(800);  // past the late close
+    EXPECT_FALSE(host.lyrics);
+    EXPECT_FALSE(host.outcome);
+    EXPECT_EQ(host.sent.back(), "100%");
+}
+
+// A search engine that trickles one byte at a time ends the search as unreachable once
+// the page's time limit has passed, however far below the stall limit each pause is.
+TEST_F(SearchOverHttp, TricklingSearchEngineEndsWithErrorConnecting) {
+    server.handler = [](const HttpRequest&) {
+        return testing::TricklePage(std::string(1000, 't'), 50);
+    };
+    QtPageDownloader limited("TestAgent/9", {.stallTimeoutMs = 2000, .pageTimeLimitMs = 500});
+    TPerformDownload search(dir.path(), settings, limited, timer, host);
+    search.StartSearch("Band - Song");
+    ASSERT_TRUE(RunUntil([&] { return host.outcome.has_value(); }, 5000));
+    EXPECT_EQ(host.outcome, SearchOutcome::ErrorConnecting);
+    EXPECT_EQ(host.SentWithoutProgress().back(), "Error Connecting");
+}
+
 TEST_F(SearchOverHttp, UnreachableSearchEngine) {
     ::setenv("http_proxy", "http://127.0.0.1:1/", 1);  // nothing listens there
     Search("Band - Song");
