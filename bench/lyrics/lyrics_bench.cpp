@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -81,7 +82,9 @@ const std::vector<std::int32_t>& Positions() {
 const TTextLyrics& LoadedLyrics() {
     static const TTextLyrics lyrics = [] {
         TTextLyrics l;
-        l.LoadLyricFile(LyricFilePath());
+        if (!l.LoadLyricFile(LyricFilePath()).loaded()) {
+            std::abort();
+        }
         return l;
     }();
     return lyrics;
@@ -90,7 +93,7 @@ const TTextLyrics& LoadedLyrics() {
 void BM_LoadLyricFile(benchmark::State& state) {
     TTextLyrics lyrics;
     for (auto _ : state) {
-        lyrics.LoadLyricFile(LyricFilePath());
+        benchmark::DoNotOptimize(lyrics.LoadLyricFile(LyricFilePath()).status);
         benchmark::DoNotOptimize(lyrics.Lines().data());
     }
     state.counters["lines"] = static_cast<double>(lyrics.Lines().size());

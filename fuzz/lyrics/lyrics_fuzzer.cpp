@@ -104,7 +104,8 @@ void LoadAsFile(std::string_view bytes) {
         done += static_cast<std::size_t>(w);
     }
     TTextLyrics lyrics;
-    Require(lyrics.LoadLyricFile(path), "LoadLyricFile returned false");
+    Require(lyrics.LoadLyricFile(path).status == LyricFileStatus::Loaded,
+            "LoadLyricFile did not load a readable file whole");
     CheckLoaded(lyrics);
 }
 

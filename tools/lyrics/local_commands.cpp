@@ -169,10 +169,12 @@ int RunShowCommand(const std::vector<std::string>& args) {
         return status;
     }
     TTextLyrics lyrics;
-    try {
-        lyrics.LoadLyricFile(file);
-    } catch (const LyricFileError& e) {
-        return CommandError(e.what());
+    const LyricFileResult loaded = lyrics.LoadLyricFile(file);
+    if (!loaded.loaded()) {
+        return CommandError(loaded.message);
+    }
+    if (!loaded.message.empty()) {
+        std::cerr << "zelvaro-lyrics: " << loaded.message << "\n";
     }
     if (o->json) {
         std::cout << "{\"file\": " << JsonString(file)
@@ -209,14 +211,16 @@ int RunFindCommand(const std::vector<std::string>& args) {
     TTextLyrics lyrics;
     TMp3Tag tags(StderrLog());
     TLyricFileIndex index;
-    LyricsSource source = LyricsSource::None;
-    bool found = false;
-    try {
-        found = LoadForCurrentSong(lyrics, tags, index, *lookup, *o->song, o->title.value_or(""),
-                                   &source);
-    } catch (const LyricFileError& e) {
-        return CommandError(e.what());
+    const LyricsLookupResult result =
+        LoadForCurrentSong(lyrics, tags, index, *lookup, *o->song, o->title.value_or(""));
+    if (result.status == LyricsLookupStatus::FileUnreadable) {
+        return CommandError(result.message);
     }
+    if (!result.message.empty()) {
+        std::cerr << "zelvaro-lyrics: " << result.message << "\n";
+    }
+    const bool found = result.found();
+    const LyricsSource source = result.source;
     if (o->json) {
         std::cout << "{\"song_name\": " << JsonString(lyrics.SongName)
                   << ", \"source\": " << JsonString(SourceName(source))

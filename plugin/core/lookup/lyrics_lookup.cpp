@@ -19,15 +19,10 @@ bool IsMp3(const std::string& fileName) {
 
 }  // namespace
 
-bool LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, TLyricFileIndex& index,
-                        const LyricsLookupOptions& options, const std::string& songFileName,
-                        const std::string& songTitle, LyricsSource* source) {
-    const auto report = [&](LyricsSource s) {
-        if (source != nullptr) {
-            *source = s;
-        }
-    };
-    report(LyricsSource::None);
+LyricsLookupResult LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, TLyricFileIndex& index,
+                                      const LyricsLookupOptions& options,
+                                      const std::string& songFileName,
+                                      const std::string& songTitle) {
     lyrics.ClearLines();
     lyrics.SongName = GetSongName(tags, songFileName, songTitle, options.ExcludeTextInBrackets);
     lyrics.LyricFileName.clear();
@@ -37,12 +32,15 @@ bool LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, TLyricFileIndex& ind
                                       options.IncludeSubDirecoriesInSearch);
     if (!files.empty()) {
         lyrics.LyricFileName = files.front().string();
-        const bool loaded = lyrics.LoadLyricFile(lyrics.LyricFileName);
-        report(loaded ? LyricsSource::File : LyricsSource::None);
-        return loaded;
+        LyricFileResult file = lyrics.LoadLyricFile(lyrics.LyricFileName);
+        if (!file.loaded()) {
+            return {LyricsLookupStatus::FileUnreadable, LyricsSource::None,
+                    std::move(file.message)};
+        }
+        return {LyricsLookupStatus::Found, LyricsSource::File, std::move(file.message)};
     }
     if (!IsMp3(songFileName)) {
-        return false;
+        return {};
     }
     std::string text;
     LyricsSource from = LyricsSource::None;
@@ -55,11 +53,10 @@ bool LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, TLyricFileIndex& ind
         from = LyricsSource::Lyrics3;
     }
     if (text.empty()) {
-        return false;
+        return {};
     }
     lyrics.LoadFromText(text);
-    report(from);
-    return true;
+    return {LyricsLookupStatus::Found, from, {}};
 }
 
 }  // namespace zelvaro

@@ -22,12 +22,31 @@ struct LyricsLookupOptions {
 
 enum class LyricsSource { None, File, Id3v2, Lyrics3 };
 
-// Loads the lyrics of the song (file name and player title) into `lyrics`; true when
-// some were found. `lyrics.SongName` is the song's cleaned name in any case. On false
-// the lines are empty and HasTimestamps keeps its value. An unreadable lyric file
-// throws LyricFileError, as TTextLyrics::LoadLyricFile does.
-bool LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, TLyricFileIndex& index,
-                        const LyricsLookupOptions& options, const std::string& songFileName,
-                        const std::string& songTitle, LyricsSource* source = nullptr);
+enum class LyricsLookupStatus {
+    Found,           // lyrics found and loaded
+    NotFound,        // no lyric file, and no tag lyrics where tags were asked
+    FileUnreadable,  // a lyric file was found but could not be read
+};
+
+struct [[nodiscard]] LyricsLookupResult {
+    LyricsLookupStatus status = LyricsLookupStatus::NotFound;
+    LyricsSource source = LyricsSource::None;
+    // For the log: why the found lyric file could not be read, or that only its first
+    // lines were read (status Found); empty otherwise.
+    std::string message;
+
+    [[nodiscard]] bool found() const { return status == LyricsLookupStatus::Found; }
+};
+
+// Loads the lyrics of the song (file name and player title) into `lyrics`.
+// `lyrics.SongName` is the song's cleaned name in any case, and LyricFileName the
+// lyric file that was found, also when it could not be read. Unless lyrics were found
+// the lines are empty and HasTimestamps keeps its value. A found lyric file that
+// cannot be read ends the lookup: the song's tags are not asked, and the caller must
+// not take it for a song without lyrics (a web search would replace the user's file).
+LyricsLookupResult LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, TLyricFileIndex& index,
+                                      const LyricsLookupOptions& options,
+                                      const std::string& songFileName,
+                                      const std::string& songTitle);
 
 }  // namespace zelvaro

@@ -1,13 +1,15 @@
 #include "plugin/core/lyrics/text_lyrics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 
 #include "shared/text/text_codec.h"
@@ -129,25 +131,106 @@ std::size_t PartitionPoint(const std::vector<std::int32_t>& values, Below below)
     return static_cast<std::size_t>(base - values.data()) + (below(*base) ? 1 : 0);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// The descriptor of an open file, closed with it.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+
+private:
+    int fd_;
 };
 
-std::string ReadFileBytes(const std::string& path) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        throw LyricFileError("Cannot open lyric file \"" + path + "\": " + std::strerror(errno));
-    }
-    std::string bytes;
+std::string ErrorText(std::string_view what, const std::string& path, int error) {
+    return std::string(what) + " \"" + path + "\": " + std::strerror(error);
+}
+
+// Reads up to `limit` bytes into `bytes`; true when the file holds more than that.
+bool ReadAtMost(int fd, std::size_t limit, std::string& bytes, int& error) {
     std::array<char, 65536> buffer;
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-        bytes.append(buffer.data(), got);
+    error = 0;
+    // One byte past the limit tells a cut file from one of exactly that size.
+    while (bytes.size() <= limit) {
+        const std::size_t want = std::min(buffer.size(), limit + 1 - bytes.size());
+        const ssize_t got = ::read(fd, buffer.data(), want);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = errno;
+            return false;
+        }
+        if (got == 0) {
+            return false;
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
     }
-    if (std::ferror(file.get())) {
-        throw LyricFileError("Cannot read lyric file \"" + path + "\": " + std::strerror(errno));
+    bytes.resize(limit);
+    return true;
+}
+
+// Cuts bytes that stop inside a line back to the end of its last whole line, so that a
+// cut never splits a character or leaves half a line. UTF-16 breaks are code units.
+void CutToWholeLines(std::string& bytes) {
+    const bool utf16le = bytes.starts_with("\xFF\xFE");
+    const bool utf16be = bytes.starts_with("\xFE\xFF");
+    if (utf16le || utf16be) {
+        std::size_t end = bytes.size() & ~std::size_t{1};
+        for (; end >= 4; end -= 2) {
+            const char low = utf16le ? bytes[end - 2] : bytes[end - 1];
+            const char high = utf16le ? bytes[end - 1] : bytes[end - 2];
+            if (high == '\0' && (low == '\n' || low == '\r')) {
+                break;
+            }
+        }
+        bytes.resize(end >= 4 ? end : bytes.size() & ~std::size_t{1});
+        return;
     }
-    return bytes;
+    // In UTF-8 and Windows-1252 alike a CR or LF byte is always a line break.
+    const std::size_t lastBreak = bytes.find_last_of("\r\n");
+    if (lastBreak != std::string::npos) {
+        bytes.resize(lastBreak + 1);
+    }
+}
+
+// Reads a lyric file's bytes, at most kMaxLyricFileBytes of them. Only a regular file
+// is read: a link in the lyrics folder may point at a pipe or a device, which would
+// block or never end.
+LyricFileResult ReadLyricFileBytes(const std::string& path, std::string& bytes) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        const int error = errno;
+        const bool gone = error == ENOENT || error == ENOTDIR;
+        return {gone ? LyricFileStatus::NotFound : LyricFileStatus::Unreadable,
+                ErrorText("Cannot open lyric file", path, error)};
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        return {LyricFileStatus::Unreadable, ErrorText("Cannot read lyric file", path, errno)};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return {LyricFileStatus::Unreadable,
+                ErrorText("Cannot read lyric file", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL)};
+    }
+    int error = 0;
+    if (ReadAtMost(fd.get(), kMaxLyricFileBytes, bytes, error)) {
+        CutToWholeLines(bytes);
+        return {LyricFileStatus::Cut, "Lyric file \"" + path + "\" is larger than " +
+                                          std::to_string(kMaxLyricFileBytes / (1024 * 1024)) +
+                                          " MiB: only its first " + std::to_string(bytes.size()) +
+                                          " bytes were read"};
+    }
+    if (error != 0) {
+        return {LyricFileStatus::Unreadable, ErrorText("Cannot read lyric file", path, error)};
+    }
+    return {};
 }
 
 // Reads the stamps at the start of a raw line into times (in the order found) and
@@ -291,9 +374,13 @@ void TTextLyrics::RebuildRunningMax() {
     }
 }
 
-bool TTextLyrics::LoadLyricFile(const std::string& path) {
+LyricFileResult TTextLyrics::LoadLyricFile(const std::string& path) {
     ClearLines();
-    const std::string bytes = ReadFileBytes(path);
+    std::string bytes;
+    LyricFileResult result = ReadLyricFileBytes(path, bytes);
+    if (!result.loaded()) {
+        return result;
+    }
     const text::DecodedText decoded = text::DecodeFileBytes(bytes);
     std::string joined;
     joined.reserve(decoded.text.size() + decoded.text.size() / 16);
@@ -306,7 +393,7 @@ bool TTextLyrics::LoadLyricFile(const std::string& path) {
         firstLine = false;
     });
     LoadFromText(joined);
-    return true;
+    return result;
 }
 
 int TTextLyrics::CurrentLineIndex(std::int32_t positionMs) const {

@@ -8,8 +8,8 @@
 // found by binary search, with exactly the results of walking the lines one by one
 // (linear_line_search.h holds that walk).
 
+#include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +18,27 @@
 
 namespace zelvaro {
 
-// A lyric file that could not be read; LoadLyricFile leaves the lines empty and lets
-// this reach its caller.
-class LyricFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// The most of a lyric file that is read. Real lyric files are a few KiB; a larger
+// file is read up to this size and cut at its last whole line.
+inline constexpr std::size_t kMaxLyricFileBytes = 4 * 1024 * 1024;
+
+enum class LyricFileStatus {
+    Loaded,      // the whole file was read
+    Cut,         // the file is larger than kMaxLyricFileBytes: its first lines were read
+    NotFound,    // no file at the path (it vanished after the search)
+    Unreadable,  // there, but not a file that can be read
+};
+
+struct [[nodiscard]] LyricFileResult {
+    LyricFileStatus status = LyricFileStatus::Loaded;
+    // For the log: why the file could not be read, or where it was cut; empty when it
+    // was read whole.
+    std::string message;
+
+    // True when the lines hold the file's lyrics (all of them, or the first ones).
+    [[nodiscard]] bool loaded() const {
+        return status == LyricFileStatus::Loaded || status == LyricFileStatus::Cut;
+    }
 };
 
 class TTextLyrics {
@@ -53,9 +69,9 @@ public:
 
     // Clears Lines, reads the file (UTF-16 with a mark, UTF-8, else Windows-1252),
     // splits it at CR LF, CR, LF, VT, FF, U+2028 and U+2029 and loads the lines joined
-    // with CR LF. Returns true. Throws LyricFileError, with Lines empty, when the file
-    // cannot be opened or read.
-    bool LoadLyricFile(const std::string& path);
+    // with CR LF. At most kMaxLyricFileBytes are read. A file that cannot be read
+    // leaves Lines empty and HasTimestamps as it was.
+    LyricFileResult LoadLyricFile(const std::string& path);
 
     // Adds a line with its text trimmed. A line without time (-1) goes to the end;
     // any other goes before the first line whose time is greater, so lines with equal

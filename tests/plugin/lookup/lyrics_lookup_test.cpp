@@ -1,6 +1,9 @@
 #include "plugin/core/lookup/lyrics_lookup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "plugin/core/lookup/lyric_file_index.h"
 #include "plugin/core/lyrics/text_lyrics.h"
@@ -27,7 +30,12 @@ protected:
     }
     std::string Song() const { return (dir_ / "song.mp3").string(); }
     bool Load(const std::string& file, LyricsSource* source) {
-        return LoadForCurrentSong(lyrics, tags, index, options, file, "Player Title.mp3", source);
+        last = LoadForCurrentSong(lyrics, tags, index, options, file, "Player Title.mp3");
+        *source = last.source;
+        EXPECT_EQ(last.status,
+                  last.found() ? LyricsLookupStatus::Found : LyricsLookupStatus::NotFound);
+        EXPECT_EQ(last.message, "");
+        return last.found();
     }
 
     testing::TempDir dir_;
@@ -35,6 +43,7 @@ protected:
     TMp3Tag tags{nullptr};
     TLyricFileIndex index;
     LyricsLookupOptions options;
+    LyricsLookupResult last;
 };
 
 TEST_F(LyricsLookupTest, FollowsTheFixedOrderOfSources) {
@@ -82,6 +91,34 @@ TEST_F(LyricsLookupTest, SongsThatAreNoMp3ReadNoTags) {
     EXPECT_EQ(lyrics.SongName, "Player Title");
     WriteFile(dir_ / "lyrics/Player Title.lrc", "[00:00.50]streamed");
     EXPECT_TRUE(Load("http://radio.example/stream", &source));
+}
+
+TEST_F(LyricsLookupTest, FoundFileThatCannotBeReadIsReportedAndStopsTheLookup) {
+    // Found, but the file behind the name is gone (a link to a removed file) or is no
+    // file at all; the song's tags hold lyrics, and must not stand in for the file.
+    const std::filesystem::path file = dir_ / "lyrics/Artist - Title.lrc";
+    const std::function<void()> makeUnreadable[] = {
+        [&] { std::filesystem::create_symlink(dir_ / "elsewhere.lrc", file); },
+        [&] {
+            ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+            std::filesystem::create_symlink(dir_ / "pipe", file);
+        },
+    };
+    for (const auto& make : makeUnreadable) {
+        std::filesystem::remove(file);
+        make();
+        lyrics.HasTimestamps = true;
+        const LyricsLookupResult result =
+            LoadForCurrentSong(lyrics, tags, index, options, Song(), "Player Title.mp3");
+        EXPECT_EQ(result.status, LyricsLookupStatus::FileUnreadable);
+        EXPECT_FALSE(result.found());
+        EXPECT_EQ(result.source, LyricsSource::None);
+        EXPECT_NE(result.message.find(file.string()), std::string::npos) << result.message;
+        EXPECT_EQ(lyrics.LyricFileName, file.string());
+        EXPECT_EQ(lyrics.SongName, "Artist - Title");
+        EXPECT_TRUE(lyrics.Lines().empty());
+        EXPECT_TRUE(lyrics.HasTimestamps);
+    }
 }
 
 }  // namespace

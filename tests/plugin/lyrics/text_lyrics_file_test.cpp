@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "plugin/core/lyrics/text_lyrics.h"
+#include "shared/text/text_codec.h"
 
 namespace zelvaro {
 namespace {
@@ -93,26 +97,79 @@ TEST_F(LyricFileTest, ReadsEveryEncodingAndFileLineBreak) {
         SCOPED_TRACE(c.name);
         TTextLyrics lyrics;
         lyrics.HasTimestamps = !c.hasTimestamps;
-        EXPECT_TRUE(lyrics.LoadLyricFile(Write("song.lrc", c.bytes)));
+        const LyricFileResult result = lyrics.LoadLyricFile(Write("song.lrc", c.bytes));
+        EXPECT_EQ(result.status, LyricFileStatus::Loaded);
+        EXPECT_EQ(result.message, "");
         EXPECT_EQ(lyrics.Lines(), c.lines);
         EXPECT_EQ(lyrics.HasTimestamps, c.hasTimestamps);
     }
 }
 
-TEST_F(LyricFileTest, UnreadableFileClearsLinesAndReachesTheCaller) {
+TEST_F(LyricFileTest, UnreadableFileClearsLinesAndIsReportedToTheCaller) {
     const std::string missing = (dir_ / "missing.lrc").string();
-    for (const std::string& path : {missing, dir_.string()}) {
-        SCOPED_TRACE(path);
+    const std::string dangling = (dir_ / "dangling.lrc").string();
+    std::filesystem::create_symlink(dir_ / "gone.lrc", dangling);
+    // A pipe would block a reader that opened it, or never end.
+    const std::string pipe = (dir_ / "pipe.lrc").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string linkToPipe = (dir_ / "link-to-pipe.lrc").string();
+    std::filesystem::create_symlink(pipe, linkToPipe);
+    const struct {
+        std::string path;
+        LyricFileStatus status;
+    } cases[] = {
+        {missing, LyricFileStatus::NotFound},         {dangling, LyricFileStatus::NotFound},
+        {dir_.string(), LyricFileStatus::Unreadable}, {pipe, LyricFileStatus::Unreadable},
+        {linkToPipe, LyricFileStatus::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         TTextLyrics lyrics;
         lyrics.LoadFromText("[00:01]A\n[00:02]B");
-        try {
-            (void)lyrics.LoadLyricFile(path);
-            ADD_FAILURE() << "no error";
-        } catch (const LyricFileError& e) {
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-        }
+        const LyricFileResult result = lyrics.LoadLyricFile(c.path);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_FALSE(result.loaded());
+        EXPECT_NE(result.message.find(c.path), std::string::npos) << result.message;
         EXPECT_TRUE(lyrics.Lines().empty());
         EXPECT_TRUE(lyrics.HasTimestamps);  // only a load sets it
+    }
+}
+
+TEST_F(LyricFileTest, LargeFileIsReadUpToTheLimitAndCutAtItsLastWholeLine) {
+    // Lines of one width whose text is not ASCII, so that the limit falls inside a line
+    // and a careless cut would split a character or keep half a line.
+    const std::u16string line = u"[01:02.03]\u00e9\u00e9\u00e9 line words\r\n";
+    std::string utf8Line;
+    for (const char16_t u : line) {
+        text::AppendUtf8(utf8Line, u);
+    }
+    struct Case {
+        const char* name;
+        std::string mark;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"utf-8", "", utf8Line},
+        {"utf-16", "\xFF\xFE", Utf16File(line, false).substr(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.mark;
+        while (bytes.size() < kMaxLyricFileBytes + 4096) {
+            bytes += c.line;
+        }
+        const std::string path = Write("big.lrc", bytes);
+
+        TTextLyrics lyrics;
+        const LyricFileResult result = lyrics.LoadLyricFile(path);
+        EXPECT_EQ(result.status, LyricFileStatus::Cut);
+        EXPECT_TRUE(result.loaded());
+        EXPECT_NE(result.message.find(path), std::string::npos) << result.message;
+        // Exactly the lines that fit the limit whole, each decoded as it was written.
+        EXPECT_EQ(lyrics.Lines().size(), (kMaxLyricFileBytes - c.mark.size()) / c.line.size());
+        const TLyricTextLine expected{"\xC3\xA9\xC3\xA9\xC3\xA9 line words", 62'030};
+        EXPECT_EQ(std::count(lyrics.Lines().begin(), lyrics.Lines().end(), expected),
+                  static_cast<std::ptrdiff_t>(lyrics.Lines().size()));
     }
 }
 
