@@ -17,11 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class MessageLayer : public testing::Test {
-protected:
-    ScratchRuntime runtime_;
-};
-
 struct Recorder {
     std::vector<Message> messages;
     std::vector<std::string> texts;
@@ -46,6 +41,26 @@ std::unique_ptr<Window> MakeWindow(std::string_view className, WindowHandler han
     EXPECT_TRUE(created.window) << created.message;
     return std::move(created.window);
 }
+
+class MessageLayer : public testing::Test {
+protected:
+    // A window of class "Target" that answers wParam + lParam, reached by raw clients at
+    // its endpoint path.
+    struct RawTarget {
+        Recorder recorder;
+        std::unique_ptr<Window> window;
+        WindowHandle h = kNoWindow;
+        std::string path;
+    };
+    void MakeRawTarget(RawTarget& target) const {
+        target.window = MakeWindow("Target", target.recorder.Handler());
+        ASSERT_TRUE(target.window);
+        target.h = target.window->Handle();
+        target.path = runtime_.Windows() + "/" + detail::EndpointFileName(target.h, "Target");
+    }
+
+    ScratchRuntime runtime_;
+};
 
 TEST_F(MessageLayer, WindowsGetHandlesOfTheirProcessAndEndpointsThatGoWithThem) {
     auto a = MakeWindow("Winamp v1.x", [](const Message&) { return 0; });
@@ -274,11 +289,11 @@ TEST_F(MessageLayer, SlowReceiverTimesOutWhileTheSenderKeepsServing) {
 
 // Frames a receiver must close without a reply, each followed by proof that it is healthy.
 TEST_F(MessageLayer, MalformedFramesAreClosedWithoutReply) {
-    Recorder recorder;
-    auto w = MakeWindow("Target", recorder.Handler());
-    ASSERT_TRUE(w);
-    const WindowHandle h = w->Handle();
-    const std::string path = runtime_.Windows() + "/" + detail::EndpointFileName(h, "Target");
+    RawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeRawTarget(target));
+    const WindowHandle h = target.h;
+    const std::string& path = target.path;
+    const Recorder& recorder = target.recorder;
     std::string wrongMagic = EncodeRequest(h, WM_USER, 1, 2, "");
     wrongMagic[0] = 'X';
     std::string oversized = EncodeRequest(h, WM_USER, 1, 2, "");
@@ -316,11 +331,11 @@ TEST_F(MessageLayer, MalformedFramesAreClosedWithoutReply) {
 }
 
 TEST_F(MessageLayer, StalledConnectionsNeverDelayAnotherSender) {
-    Recorder recorder;
-    auto w = MakeWindow("Target", recorder.Handler());
-    ASSERT_TRUE(w);
-    const WindowHandle h = w->Handle();
-    const std::string path = runtime_.Windows() + "/" + detail::EndpointFileName(h, "Target");
+    RawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeRawTarget(target));
+    const WindowHandle h = target.h;
+    const std::string& path = target.path;
+    const Recorder& recorder = target.recorder;
     const std::string frame = EncodeRequest(h, WM_USER, 1, 2, "payload");
 
     RawClient half(path);
@@ -345,11 +360,11 @@ TEST_F(MessageLayer, StalledConnectionsNeverDelayAnotherSender) {
 }
 
 TEST_F(MessageLayer, ConnectionsBeyondTheCapAreClosedAtOnceAndTheWindowServesAgainAfter) {
-    Recorder recorder;
-    auto w = MakeWindow("Target", recorder.Handler());
-    ASSERT_TRUE(w);
-    const WindowHandle h = w->Handle();
-    const std::string path = runtime_.Windows() + "/" + detail::EndpointFileName(h, "Target");
+    RawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeRawTarget(target));
+    const WindowHandle h = target.h;
+    const std::string& path = target.path;
+    const Recorder& recorder = target.recorder;
     const std::string frame = EncodeRequest(h, WM_USER, 1, 2, "");
 
     // A process that holds every connection it may, each with half a frame.
