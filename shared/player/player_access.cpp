@@ -9,11 +9,6 @@
 namespace zelvaro {
 namespace {
 
-std::string g_lastError;
-
-constexpr std::string_view kNotFoundText =
-    "Could NOT Locate the winamp executable!\rdid you install it properly ?";
-
 std::string QueryString(WindowHandle window, std::int64_t code, std::int64_t index) {
     msg::SendResult r = msg::SendMessage(window, msg::WM_USER, index, code);
     if (r.result == 0) {
@@ -99,7 +94,7 @@ void SendPlayerCommand(std::int64_t id) {
     (void)msg::SendMessage(FindPlayerWindow(), msg::WM_COMMAND, id, 0);
 }
 
-std::string LocatePlayerExecutable() {
+PlayerLocation LocatePlayerExecutable() {
     const registry::RegistryFile reg = registry::RegistryFile::OpenDefault();
     const auto value = [&](std::string_view key, std::string_view name) {
         return reg.ReadValue(key, name).value_or("");
@@ -113,32 +108,27 @@ std::string LocatePlayerExecutable() {
         "HKEY_CLASSES_ROOT\\Applications\\Winamp.File\\shell\\Play\\command";
 
     if (reg.KeyExists(kAppPaths)) {
-        return value(kAppPaths, "@");
+        return {value(kAppPaths, "@"), {}};
     }
     if (reg.KeyExists(kFileCommand)) {
-        return CutBeforeLast(value(kFileCommand, "@"), 5);
+        return {CutBeforeLast(value(kFileCommand, "@"), 5), {}};
     }
     if (reg.KeyExists(kUninstall)) {
-        return CutBeforeLast(value(kUninstall, "UninstallString"), 10);
+        return {CutBeforeLast(value(kUninstall, "UninstallString"), 10), {}};
     }
     if (reg.KeyExists(kClassesCommand)) {
-        return CutBeforeLast(value(kClassesCommand, "@"), 5);
+        return {CutBeforeLast(value(kClassesCommand, "@"), 5), {}};
     }
-    g_lastError = kNotFoundText;
-    std::string shown(kNotFoundText);
+    std::string shown(kPlayerNotFoundText);
     std::replace(shown.begin(), shown.end(), '\r', '\n');
     ShowUserMessage(MessageKind::Error, "Zelvaro", shown);
-    return {};
+    return {{}, std::string(kPlayerNotFoundText)};
 }
 
 std::string PlayerDirectory() {
-    const std::string exe = LocatePlayerExecutable();
+    const std::string exe = LocatePlayerExecutable().executable;
     const auto slash = exe.find_last_of('/');
     return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-}
-
-const std::string& PlayerAccessLastError() {
-    return g_lastError;
 }
 
 }  // namespace zelvaro

@@ -65,11 +65,25 @@ void SendPlayerCommand(std::int64_t id);
 // Sends a query to a window and gives its 32-bit result.
 std::int32_t SendPlayerQuery(WindowHandle window, std::int64_t code, std::int64_t wParam = 0);
 
-// The player's executable as the registry records it, or "" (after telling the user).
-[[nodiscard]] std::string LocatePlayerExecutable();
+// Where the registry says the player's executable is.
+struct [[nodiscard]] PlayerLocation {
+    // The path; empty when the player was not found, or when the key that names it
+    // holds no readable value.
+    std::string executable;
+    // Why the player was not found, as the user is told; empty when a key was found.
+    std::string error;
+
+    [[nodiscard]] bool found() const { return error.empty(); }
+};
+
+// The text a player that is nowhere in the registry gives (CR between its two lines).
+inline constexpr std::string_view kPlayerNotFoundText =
+    "Could NOT Locate the winamp executable!\rdid you install it properly ?";
+
+// Reads the four registry places the player's installation writes, in order; when
+// none exists, tells the user (a message box) and gives kPlayerNotFoundText as error.
+[[nodiscard]] PlayerLocation LocatePlayerExecutable();
 // The directory of LocatePlayerExecutable with its trailing "/", or "".
 [[nodiscard]] std::string PlayerDirectory();
-// The text of the last failure of these functions.
-[[nodiscard]] const std::string& PlayerAccessLastError();
 
 }  // namespace zelvaro

@@ -82,7 +82,8 @@ TEST_F(RemotePlayerTest, AnswersThePlugInsQueriesAndCommands) {
     EXPECT_EQ(msg::WindowProcessId(w), static_cast<std::uint32_t>(host->Pid()));
 
     // It recorded where it lives.
-    EXPECT_EQ(LocatePlayerExecutable(), std::filesystem::canonical(ZELVARO_HOST_EXE).string());
+    EXPECT_EQ(LocatePlayerExecutable().executable,
+              std::filesystem::canonical(ZELVARO_HOST_EXE).string());
     EXPECT_EQ(PlayerDirectory(),
               std::filesystem::canonical(ZELVARO_HOST_EXE).parent_path().string() + "/");
 

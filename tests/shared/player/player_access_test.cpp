@@ -79,27 +79,32 @@ TEST_F(PlayerAccessTest, LocatesThePlayerInTheFourRegistryPlacesInOrder) {
     std::vector<UserMessage> shown;
     ScopedUserMessageHandler guard([&](const UserMessage& m) { shown.push_back(m); });
 
-    EXPECT_EQ(LocatePlayerExecutable(), "");
+    const PlayerLocation missing = LocatePlayerExecutable();
+    EXPECT_FALSE(missing.found());
+    EXPECT_EQ(missing.executable, "");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text,
               "Could NOT Locate the winamp executable!\ndid you install it properly ?");
-    EXPECT_EQ(PlayerAccessLastError(),
+    EXPECT_EQ(missing.error,
               "Could NOT Locate the winamp executable!\rdid you install it properly ?");
     EXPECT_EQ(PlayerDirectory(), "");  // asks again, and tells again
     EXPECT_EQ(shown.size(), 2u);
 
     write("HKEY_CLASSES_ROOT\\Applications\\Winamp.File\\shell\\Play\\command", "@",
           "\"/opt/four/zelvaro\" \"%1\"");
-    EXPECT_EQ(LocatePlayerExecutable(), "/opt/four/zelvaro");
+    const PlayerLocation four = LocatePlayerExecutable();
+    EXPECT_TRUE(four.found());
+    EXPECT_EQ(four.error, "");
+    EXPECT_EQ(four.executable, "/opt/four/zelvaro");
     write("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp",
           "UninstallString", "\"/opt/three/UninstWA.exe\"");
     EXPECT_EQ(PlayerDirectory(), "/opt/three/");
     write("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Winamp.File\\shell\\Play\\command", "@",
           "\"/opt/two/zelvaro\" \"%1\"");
-    EXPECT_EQ(LocatePlayerExecutable(), "/opt/two/zelvaro");
+    EXPECT_EQ(LocatePlayerExecutable().executable, "/opt/two/zelvaro");
     write("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Winamp.exe",
           "@", "/opt/one/zelvaro");
-    EXPECT_EQ(LocatePlayerExecutable(), "/opt/one/zelvaro");
+    EXPECT_EQ(LocatePlayerExecutable().executable, "/opt/one/zelvaro");
     EXPECT_EQ(PlayerDirectory(), "/opt/one/");
     EXPECT_EQ(shown.size(), 2u);
 }
