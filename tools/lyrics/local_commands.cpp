@@ -9,6 +9,7 @@
 #include "plugin/core/lookup/lyric_file_index.h"
 #include "plugin/core/lookup/song_name.h"
 #include "plugin/core/lyrics/text_lyrics.h"
+#include "plugin/core/settings/settings_keys.h"
 #include "plugin/core/tags/mp3_tag.h"
 #include "shared/profile/profile_document.h"
 #include "tools/lyrics/commands.h"
@@ -130,15 +131,18 @@ std::optional<LyricsLookupOptions> LookupOptionsFor(const LocalOptions& options,
     profile::ProfileDocument settings;
     // A missing file gives the plug-in's defaults, as it does for the plug-in.
     (void)settings.Load(plugins / "Zelvaro" / "Settings.ini");
-    const auto flag = [&](const char* section, const char* key) {
-        return settings.ReadInt(section, key, 1) != 0;
+    // Each of these switches is on unless the file turns it off.
+    const auto flag = [&](const settings_keys::Key& key) {
+        return settings.ReadInt(key.section, key.name, 1) != 0;
     };
     LyricsLookupOptions o;
-    o.LyricsDir = settings.ReadString("Files", "LyricsDir", (plugins / "Zelvaro/lyrics").string());
-    o.IncludeSubDirecoriesInSearch = flag("General", "IncludeSubDirecoriesInSearch");
-    o.SearchID3v2 = flag("Lyrics", "SearchID3v2");
-    o.SearchLyrics3 = flag("Lyrics", "SearchLyrics3");
-    o.ExcludeTextInBrackets = flag("Lyrics", "ExcludeTextInBrackets");
+    o.LyricsDir =
+        settings.ReadString(settings_keys::kLyricsDir.section, settings_keys::kLyricsDir.name,
+                            (plugins / "Zelvaro/lyrics").string());
+    o.IncludeSubDirectoriesInSearch = flag(settings_keys::kIncludeSubDirectoriesInSearch);
+    o.SearchID3v2 = flag(settings_keys::kSearchID3v2);
+    o.SearchLyrics3 = flag(settings_keys::kSearchLyrics3);
+    o.ExcludeTextInBrackets = flag(settings_keys::kExcludeTextInBrackets);
     return o;
 }
 

@@ -29,7 +29,7 @@ LyricsLookupResult LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, TLyric
     lyrics.SongFileName = songFileName;
 
     const auto files = FindLyricFiles(index, options.LyricsDir, lyrics.SongName,
-                                      options.IncludeSubDirecoriesInSearch);
+                                      options.IncludeSubDirectoriesInSearch);
     if (!files.empty()) {
         lyrics.LyricFileName = files.front().string();
         LyricFileResult file = lyrics.LoadLyricFile(lyrics.LyricFileName);

@@ -14,7 +14,7 @@ class TLyricFileIndex;
 // The switches of the lookup, as the settings hold them.
 struct LyricsLookupOptions {
     std::string LyricsDir;
-    bool IncludeSubDirecoriesInSearch = true;
+    bool IncludeSubDirectoriesInSearch = true;
     bool SearchID3v2 = true;
     bool SearchLyrics3 = true;
     bool ExcludeTextInBrackets = true;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <variant>
 
+#include "plugin/core/settings/settings_keys.h"
 #include "shared/profile/profile_document.h"
 #include "shared/text/text_codec.h"
 
@@ -47,12 +49,93 @@ std::string FormatFloat(float value) {
     return buffer;
 }
 
-bool ReadBool(const profile::ProfileDocument& doc, std::string_view section, std::string_view key,
-              bool defaultValue) {
-    return doc.ReadInt(section, key, defaultValue ? 1 : 0) != 0;
-}
+// The kinds of keys, each with its field, its setter and its default. FontSize has no
+// field: it is the display font's size.
+struct FontSizeKey {};
+struct BoolKey {
+    bool TSettings::*field;
+    void (TSettings::*setter)(bool);
+    bool defaultValue;
+};
+struct IntKey {
+    std::int32_t TSettings::*field;
+    void (TSettings::*setter)(std::int32_t);
+    std::int32_t defaultValue;
+};
+struct FloatKey {
+    float TSettings::*field;
+    void (TSettings::*setter)(float);
+    float (*defaultValue)(const SettingsDisplay&);
+};
+struct TextKey {
+    std::string TSettings::*field;
+    void (TSettings::*setter)(const std::string&);
+    std::string (*defaultValue)(const TSettings&);
+};
+
+struct SettingKey {
+    settings_keys::Key key;
+    std::variant<FontSizeKey, BoolKey, IntKey, FloatKey, TextKey> kind;
+    // Place in the order LoadFromFile applies the keys, which setters with effects on
+    // the display depend on (the radius rebuilds the visualization from the other
+    // visualization settings; ShowButtons comes before ShowVisualization).
+    int loadStep;
+};
+
+namespace keys = settings_keys;
+using S = TSettings;
+
+// Every key of Settings.ini, in the order a new file lists them (the order of saving).
+const SettingKey kSettingKeys[] = {
+    {keys::kFontSize, FontSizeKey{}, 0},
+    {keys::kAnimateButtons, BoolKey{&S::AnimateButtons, &S::SetAnimateButtons, false}, 1},
+    {keys::kUseMouseGestures, BoolKey{&S::UseMouseGestures, &S::SetUseMouseGestures, true}, 2},
+    {keys::kIncludeSubDirectoriesInSearch,
+     BoolKey{&S::IncludeSubDirectoriesInSearch, &S::SetIncludeSubDirectoriesInSearch, true}, 3},
+    {keys::kLyricsDir,
+     TextKey{&S::LyricsDir, &S::SetLyricsDir,
+             [](const TSettings& s) { return s.PluginsDirectory + "Zelvaro/lyrics"; }},
+     9},
+    {keys::kUpdateTimeMs, IntKey{&S::UpdateTimeMs, &S::SetUpdateTimeMs, 40}, 4},
+    {keys::kScale,
+     FloatKey{&S::Scale, &S::SetScale,
+              [](const SettingsDisplay& d) { return d.VisualizationScaleX(); }},
+     5},
+    {keys::kVisRadius, IntKey{&S::VisRadius, &S::SetVisRadius, 6}, 8},
+    {keys::kVisEnableBeatDetection,
+     BoolKey{&S::VisEnableBeatDetection, &S::SetVisEnableBeatDetection, true}, 6},
+    {keys::kVisStyle, IntKey{&S::VisStyle, &S::SetVisStyle, 0}, 7},
+    {keys::kScroll, BoolKey{&S::Scroll, &S::SetScroll, true}, 10},
+    {keys::kScrollSmooth, BoolKey{&S::ScrollSmooth, &S::SetScrollSmooth, true}, 11},
+    {keys::kShowButtons, BoolKey{&S::ShowButtons, &S::SetShowButtons, true}, 12},
+    {keys::kShowVisualization, BoolKey{&S::ShowVisualization, &S::SetShowVisualization, true}, 13},
+    {keys::kHighlightLine, BoolKey{&S::HighlightLine, &S::SetHighlightLine, true}, 14},
+    {keys::kSearchID3v2, BoolKey{&S::SearchID3v2, &S::SetSearchID3v2, true}, 15},
+    {keys::kSearchLyrics3, BoolKey{&S::SearchLyrics3, &S::SetSearchLyrics3, true}, 16},
+    {keys::kSearchInternet, BoolKey{&S::SearchInternet, &S::SetSearchInternet, true}, 17},
+    {keys::kCloseZelvaroAgentOnExit,
+     BoolKey{&S::CloseZelvaroAgentOnExit, &S::SetCloseZelvaroAgentOnExit, true}, 18},
+    {keys::kExcludeTextInBrackets,
+     BoolKey{&S::ExcludeTextInBrackets, &S::SetExcludeTextInBrackets, true}, 19},
+};
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
 
 }  // namespace
+
+std::string SettingsSaveResult::Report() const {
+    std::string text;
+    for (const RefusedSetting& r : refused) {
+        text += (text.empty() ? "" : "\n") + ("Setting " + r.key + " not saved: " + r.message);
+    }
+    if (!sitesError.empty()) {
+        text += (text.empty() ? "" : "\n") + sitesError;
+    }
+    return text;
+}
 
 TSettings::TSettings(SettingsDisplay& display, LogFunction log)
     : display_(display), log_(std::move(log)) {}
@@ -106,80 +189,82 @@ void TSettings::LoadFromFile(const std::string& pluginsDirectory) {
 
     display_.EnableMouseGestureRecognition();
 
-    const int storedSize = doc.ReadInt("General", "FontSize", display_.FontSize());
-    display_.SetFontSize(std::min(storedSize, 30));
-    SetTextSizeSlider(display_.FontSize());
-
-    SetAnimateButtons(ReadBool(doc, "General", "AnimateButtons", false));
-    SetUseMouseGestures(ReadBool(doc, "General", "UseMouseGestures", true));
-    SetIncludeSubDirecoriesInSearch(ReadBool(doc, "General", "IncludeSubDirecoriesInSearch", true));
-
-    SetUpdateTimeMs(doc.ReadInt("Visualization", "UpdateTimeMs", 40));
-    const float designScale = display_.VisualizationScaleX();
-    const auto storedScale = doc.Find("Visualization", "Scale");
-    SetScale(storedScale ? ParseFloat(*storedScale).value_or(designScale) : designScale);
-    SetVisEnableBeatDetection(ReadBool(doc, "Visualization", "VisEnableBeatDetection", true));
-    SetVisStyle(doc.ReadInt("Visualization", "VisStyle", 0));
-    SetVisRadius(doc.ReadInt("Visualization", "VisRadius", 6));
-
-    SetLyricsDir(doc.ReadString("Files", "LyricsDir", PluginsDirectory + "Zelvaro/lyrics"));
-
-    SetScroll(ReadBool(doc, "Display", "Scroll", true));
-    SetScrollSmooth(ReadBool(doc, "Display", "ScrollSmooth", true));
-    SetShowButtons(ReadBool(doc, "Display", "ShowButtons", true));
-    SetShowVisualization(ReadBool(doc, "Display", "ShowVisualization", true));
-    SetHighlightLine(ReadBool(doc, "Display", "HighlightLine", true));
-
-    SetSearchID3v2(ReadBool(doc, "Lyrics", "SearchID3v2", true));
-    SetSearchLyrics3(ReadBool(doc, "Lyrics", "SearchLyrics3", true));
-    SetSearchInternet(ReadBool(doc, "Lyrics", "SearchInternet", true));
-    SetCloseZelvaroAgentOnExit(ReadBool(doc, "Lyrics", "CloseZelvaroAgentOnExit", true));
-    SetExcludeTextInBrackets(ReadBool(doc, "Lyrics", "ExcludeTextInBrackets", true));
+    std::vector<const SettingKey*> inLoadOrder;
+    for (const SettingKey& k : kSettingKeys) {
+        inLoadOrder.push_back(&k);
+    }
+    std::ranges::sort(inLoadOrder, {}, &SettingKey::loadStep);
+    for (const SettingKey* k : inLoadOrder) {
+        const auto [section, name] = k->key;
+        std::visit(
+            Overloaded{
+                [&](const FontSizeKey&) {
+                    const int stored = doc.ReadInt(section, name, display_.FontSize());
+                    display_.SetFontSize(std::min(stored, 30));
+                    SetTextSizeSlider(display_.FontSize());
+                },
+                [&](const BoolKey& b) {
+                    (this->*b.setter)(doc.ReadInt(section, name, b.defaultValue ? 1 : 0) != 0);
+                },
+                [&](const IntKey& i) {
+                    (this->*i.setter)(doc.ReadInt(section, name, i.defaultValue));
+                },
+                [&](const FloatKey& f) {
+                    const float fallback = f.defaultValue(display_);
+                    const auto stored = doc.Find(section, name);
+                    (this->*f.setter)(stored ? ParseFloat(*stored).value_or(fallback) : fallback);
+                },
+                [&](const TextKey& t) {
+                    (this->*t.setter)(doc.ReadString(section, name, t.defaultValue(*this)));
+                },
+            },
+            k->kind);
+    }
 
     LoadSearchSites();
     ControlsChanged();
 }
 
-std::string TSettings::SaveSettings() {
+SettingsSaveResult TSettings::SaveSettings() {
+    SettingsSaveResult result;
     const std::string file = ZelvaroDirectory + "Settings.ini";
     profile::ProfileDocument doc;
+    // A file that exists but cannot be read is never replaced.
     profile::ProfileStatus status = doc.Load(file);
-    const auto b = [](bool v) { return std::string(v ? "1" : "0"); };
-    const std::tuple<const char*, const char*, std::string> keys[] = {
-        {"General", "FontSize", std::to_string(display_.FontSize())},
-        {"General", "AnimateButtons", b(AnimateButtons)},
-        {"General", "UseMouseGestures", b(UseMouseGestures)},
-        {"Files", "LyricsDir", LyricsDir},
-        {"General", "IncludeSubDirecoriesInSearch", b(IncludeSubDirecoriesInSearch)},
-        {"Visualization", "UpdateTimeMs", std::to_string(UpdateTimeMs)},
-        {"Visualization", "Scale", FormatFloat(Scale)},
-        {"Visualization", "VisRadius", std::to_string(VisRadius)},
-        {"Visualization", "VisEnableBeatDetection", b(VisEnableBeatDetection)},
-        {"Visualization", "VisStyle", std::to_string(VisStyle)},
-        {"Display", "Scroll", b(Scroll)},
-        {"Display", "ScrollSmooth", b(ScrollSmooth)},
-        {"Display", "ShowButtons", b(ShowButtons)},
-        {"Display", "ShowVisualization", b(ShowVisualization)},
-        {"Display", "HighlightLine", b(HighlightLine)},
-        {"Lyrics", "SearchID3v2", b(SearchID3v2)},
-        {"Lyrics", "SearchLyrics3", b(SearchLyrics3)},
-        {"Lyrics", "SearchInternet", b(SearchInternet)},
-        {"Lyrics", "CloseZelvaroAgentOnExit", b(CloseZelvaroAgentOnExit)},
-        {"Lyrics", "ExcludeTextInBrackets", b(ExcludeTextInBrackets)},
-    };
-    for (const auto& [section, key, value] : keys) {
-        if (!status.ok()) {
-            break;
-        }
-        status = doc.WriteString(section, key, value);
-    }
     if (status.ok()) {
+        for (const SettingKey& k : kSettingKeys) {
+            const auto [section, name] = k.key;
+            const std::string value = std::visit(
+                Overloaded{
+                    [&](const FontSizeKey&) { return std::to_string(display_.FontSize()); },
+                    [&](const BoolKey& b) { return std::string(this->*b.field ? "1" : "0"); },
+                    [&](const IntKey& i) { return std::to_string(this->*i.field); },
+                    [&](const FloatKey& f) { return FormatFloat(this->*f.field); },
+                    [&](const TextKey& t) { return this->*t.field; },
+                },
+                k.kind);
+            // One value the file cannot hold must not cost the others.
+            if (const profile::ProfileStatus written = doc.WriteString(section, name, value);
+                !written.ok()) {
+                result.refused.push_back(
+                    {"[" + std::string(section) + "] " + std::string(name), written.message});
+            }
+        }
         status = doc.Save(file);
     }
-    if (!status.ok() && log_) {
-        log_(kSaveWhere, status.message);
+    if (!status.ok()) {
+        result.fileError = status.message;
     }
-    return SaveSearchSites();
+    if (log_) {
+        for (const RefusedSetting& r : result.refused) {
+            log_(kSaveWhere, r.key + ": " + r.message);
+        }
+        if (!result.fileError.empty()) {
+            log_(kSaveWhere, result.fileError);
+        }
+    }
+    result.sitesError = SaveSearchSites();
+    return result;
 }
 
 void TSettings::SetAnimateButtons(bool value) {
@@ -194,8 +279,8 @@ void TSettings::SetUseMouseGestures(bool value) {
     ControlsChanged();
 }
 
-void TSettings::SetIncludeSubDirecoriesInSearch(bool value) {
-    IncludeSubDirecoriesInSearch = value;
+void TSettings::SetIncludeSubDirectoriesInSearch(bool value) {
+    IncludeSubDirectoriesInSearch = value;
     controls_.includeSubdirectories = value;
     ControlsChanged();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/filters/filter.h"
 
@@ -75,6 +76,29 @@ struct TSettingsControls {
     std::string visScaleLabel = "100%";
 };
 
+// One key that the profile writer refused (a value with a line break, say); every other
+// key was saved.
+struct RefusedSetting {
+    std::string key;      // "[Section] Key"
+    std::string message;  // the writer's reason
+};
+
+// What a save did. Settings.ini as a whole either was written (with every key but the
+// refused ones) or was not written at all (fileError).
+struct [[nodiscard]] SettingsSaveResult {
+    std::vector<RefusedSetting> refused;
+    std::string fileError;   // Settings.ini could not be read or written: nothing saved
+    std::string sitesError;  // UserFilters.ini could not be written
+
+    [[nodiscard]] bool ok() const {
+        return refused.empty() && fileError.empty() && sitesError.empty();
+    }
+    // What the user is to be told, one failure a line: the refused keys and the search
+    // sites' error (the lost choices of a session). A file that could not be written at
+    // all goes to the log only. Empty when there is nothing to tell.
+    [[nodiscard]] std::string Report() const;
+};
+
 class TSettings {
 public:
     using LogFunction = std::function<void(std::string_view where, std::string_view what)>;
@@ -85,15 +109,16 @@ public:
     // Sets up the folders below `pluginsDirectory` (ending with "/"), reads
     // Settings.ini through the setters and loads the search sites.
     void LoadFromFile(const std::string& pluginsDirectory);
-    // Writes every setting (a failure goes to the log), then the search sites. Returns
-    // the search sites' write error, empty on success: that one is for the caller to
-    // show, as the user's site choices would otherwise be lost silently.
-    std::string SaveSettings();
+    // Writes every setting, then the search sites. A key whose value the writer refuses
+    // is left as the file had it and reported; every other key is still saved. Each
+    // failure also goes to the log.
+    SettingsSaveResult SaveSettings();
 
-    // Settings fields, named after their keys.
+    // Settings fields, named after their keys (settings_keys.h), which the key table in
+    // settings.cpp ties to their defaults and setters.
     bool AnimateButtons = false;
     bool UseMouseGestures = false;
-    bool IncludeSubDirecoriesInSearch = false;
+    bool IncludeSubDirectoriesInSearch = false;
     std::int32_t UpdateTimeMs = 0;
     float Scale = 0;
     bool VisEnableBeatDetection = false;
@@ -120,7 +145,7 @@ public:
 
     void SetAnimateButtons(bool value);
     void SetUseMouseGestures(bool value);
-    void SetIncludeSubDirecoriesInSearch(bool value);
+    void SetIncludeSubDirectoriesInSearch(bool value);
     void SetUpdateTimeMs(std::int32_t value);
     void SetScale(float value);
     void SetVisEnableBeatDetection(bool value);

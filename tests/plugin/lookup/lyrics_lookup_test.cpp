@@ -74,7 +74,7 @@ TEST_F(LyricsLookupTest, FollowsTheFixedOrderOfSources) {
     ASSERT_TRUE(Load(Song(), &source));
     EXPECT_EQ(lyrics.LyricFileName, (dir_ / "lyrics/sub/Artist - Title.lrc").string());
     EXPECT_TRUE(lyrics.HasTimestamps);
-    options.IncludeSubDirecoriesInSearch = false;
+    options.IncludeSubDirectoriesInSearch = false;
     ASSERT_TRUE(Load(Song(), &source));
     EXPECT_EQ(lyrics.Lines()[0].Text, "plain words");
 }

@@ -94,7 +94,7 @@ TEST_F(SettingsTest, FirstRunCreatesFoldersAndSavesEveryKeyInOrder) {
     EXPECT_EQ(settings.VisRadius, 6);
     EXPECT_EQ(display.rebuilds, std::vector<int>{6});
     EXPECT_FALSE(settings.AnimateButtons);
-    for (bool v : {settings.UseMouseGestures, settings.IncludeSubDirecoriesInSearch,
+    for (bool v : {settings.UseMouseGestures, settings.IncludeSubDirectoriesInSearch,
                    settings.VisEnableBeatDetection, settings.Scroll, settings.ScrollSmooth,
                    settings.ShowButtons, settings.ShowVisualization, settings.HighlightLine,
                    settings.SearchID3v2, settings.SearchLyrics3, settings.SearchInternet,
@@ -102,7 +102,9 @@ TEST_F(SettingsTest, FirstRunCreatesFoldersAndSavesEveryKeyInOrder) {
         EXPECT_TRUE(v);
     }
 
-    EXPECT_EQ(settings.SaveSettings(), "");
+    const SettingsSaveResult saved = settings.SaveSettings();
+    EXPECT_TRUE(saved.ok());
+    EXPECT_EQ(saved.Report(), "");
     const std::string expected =
         "[General]\r\nFontSize=19\r\nAnimateButtons=0\r\nUseMouseGestures=1\r\n"
         "IncludeSubDirecoriesInSearch=1\r\n"
@@ -202,7 +204,7 @@ TEST_F(SettingsTest, SlidersDriveTheDisplay) {
 
     settings.SetTextSizeSlider(30);
     EXPECT_EQ(display.fontSize, 30);
-    settings.SaveSettings();
+    EXPECT_TRUE(settings.SaveSettings().ok());
     EXPECT_NE(ReadSettings().find("FontSize=30\r\n"), std::string::npos);
 
     settings.VisRadiusSpinClicked(0x1FFFF);  // read as a signed 16-bit number
@@ -212,13 +214,13 @@ TEST_F(SettingsTest, SlidersDriveTheDisplay) {
 TEST_F(SettingsTest, SaveKeepsCommentsAndOverwritesHandEdits) {
     WriteSettings("; my notes\r\n[General]\r\nFontSize=20\r\nOther=kept\r\n");
     settings.LoadFromFile(plugins);
-    settings.SaveSettings();
+    EXPECT_TRUE(settings.SaveSettings().ok());
     const std::string first = ReadSettings();
     EXPECT_EQ(first.rfind("; my notes\r\n[General]\r\nFontSize=20\r\nOther=kept\r\n", 0), 0u);
 
     WriteSettings(first.substr(0, first.find("Scale=")) + "Scale=9" +
                   first.substr(first.find("\r\n", first.find("Scale="))));
-    settings.SaveSettings();
+    EXPECT_TRUE(settings.SaveSettings().ok());
     EXPECT_EQ(ReadSettings(), first);
 }
 
@@ -236,10 +238,47 @@ TEST_F(SettingsTest, FolderAndWriteFailuresAreLoggedAndLoadingGoesOn) {
     EXPECT_TRUE(settings.ShowButtons);  // defaults all the same
 
     log.clear();
-    EXPECT_NE(settings.SaveSettings(), "");  // the site list cannot be written either
+    const SettingsSaveResult saved = settings.SaveSettings();
+    EXPECT_NE(saved.fileError, "");
+    EXPECT_NE(saved.sitesError, "");  // the site list cannot be written either
+    // The site list's error is for the user; the settings file's only for the log.
+    EXPECT_EQ(saved.Report(), saved.sitesError);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].where, "TSettings.SaveSettings");
-    EXPECT_FALSE(log[0].what.empty());
+    EXPECT_EQ(log[0].what, saved.fileError);
+}
+
+TEST_F(SettingsTest, AValueTheFileCannotHoldIsReportedAndEveryOtherKeyIsSaved) {
+    WriteSettings("[Files]\r\nLyricsDir=/music/lyrics\r\n");
+    settings.LoadFromFile(plugins);
+    // Changes of a session, one of them a folder name with a line break.
+    settings.SetAnimateButtons(true);
+    settings.SetLyricsDir("/music/new\nlyrics");
+    settings.SetIncludeSubDirectoriesInSearch(false);
+    settings.SetVisRadius(9);
+    settings.SetExcludeTextInBrackets(false);
+
+    const SettingsSaveResult saved = settings.SaveSettings();
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(saved.fileError, "");
+    EXPECT_EQ(saved.sitesError, "");
+    ASSERT_EQ(saved.refused.size(), 1u);
+    EXPECT_EQ(saved.refused[0].key, "[Files] LyricsDir");
+    EXPECT_NE(saved.Report().find("[Files] LyricsDir"), std::string::npos) << saved.Report();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].where, "TSettings.SaveSettings");
+    EXPECT_EQ(log[0].what.rfind("[Files] LyricsDir: ", 0), 0u) << log[0].what;
+
+    // Read back: the refused key keeps what the file had, every other change is there.
+    FakeDisplay d2;
+    TSettings again(d2, nullptr);
+    d2.settings = &again;
+    again.LoadFromFile(plugins);
+    EXPECT_EQ(again.LyricsDir, "/music/lyrics");
+    EXPECT_TRUE(again.AnimateButtons);
+    EXPECT_FALSE(again.IncludeSubDirectoriesInSearch);
+    EXPECT_EQ(again.VisRadius, 9);
+    EXPECT_FALSE(again.ExcludeTextInBrackets);
 }
 
 TEST_F(SettingsTest, SearchSitesComeFromBothFilesAndGoBackToTheUsersFile) {
@@ -250,7 +289,7 @@ TEST_F(SettingsTest, SearchSitesComeFromBothFilesAndGoBackToTheUsersFile) {
     ASSERT_EQ(settings.SearchSites.size(), 2u);
     settings.SearchSites[1].Enabled = false;
     std::swap(settings.SearchSites[0], settings.SearchSites[1]);
-    settings.SaveSettings();
+    EXPECT_TRUE(settings.SaveSettings().ok());
 
     FakeDisplay d2;
     TSettings again(d2, nullptr);
