@@ -63,6 +63,14 @@ bool WriteScreenshot(const QString& file) {
     return true;
 }
 
+constexpr int kNothingToPlayStatus = 2;
+
+int NothingToPlay(bool noFilesGiven) {
+    PrintError(noFilesGiven ? "nothing to play: give song files or a playlist (zelvaro --help)"
+                            : "nothing to play");
+    return kNothingToPlayStatus;
+}
+
 // Drives one visualization module: Init, a Render every delayMs while the loop runs,
 // and Quit exactly once.
 class ModuleDriver {
@@ -136,13 +144,23 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
     for (const auto& e : build.errors) {
         PrintError(e);
     }
+    if (build.paths.empty()) {
+        return NothingToPlay(cl.files.empty());
+    }
 
     // The plug-in library outlives the application object: Qt may still reach into
     // it while the application is torn down.
     std::optional<VisPlugin> plugin;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("zelvaro");
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Only a plug-in or a screenshot needs the display; without them the player also
+    // runs where there is none (a server, a login over ssh).
+    const bool needsDisplay = !cl.noVis || cl.screenshot.has_value();
+    const std::unique_ptr<QCoreApplication> app =
+        needsDisplay ? std::make_unique<QApplication>(argc, argv)
+                     : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName("zelvaro");
+    if (needsDisplay) {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
     const std::string playerDir = QCoreApplication::applicationDirPath().toStdString();
 
     RecordPlayerPath(QCoreApplication::applicationFilePath().toStdString());
@@ -166,17 +184,28 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
         PrintError("cannot create the player window: " + created.message);
     }
 
-    QSocketNotifier busNotifier(player.EventFd(), QSocketNotifier::Read);
-    QObject::connect(&busNotifier, &QSocketNotifier::activated,
-                     [&player] { player.ProcessEvents(); });
-
     QEventLoop loop;
+    QSocketNotifier busNotifier(player.EventFd(), QSocketNotifier::Read);
+    // Every entry may turn out to be undecodable and be dropped: said once, from the
+    // loop if it runs, else (bus events handled inside the plug-in's Init) before it.
+    bool nothingToPlaySaid = false;
+    const auto endIfNothingToPlay = [&player, &loop, &nothingToPlaySaid] {
+        if (player.Count() == 0 && !nothingToPlaySaid) {
+            nothingToPlaySaid = true;
+            loop.exit(NothingToPlay(false));
+        }
+    };
+    QObject::connect(&busNotifier, &QSocketNotifier::activated, [&] {
+        player.ProcessEvents();
+        if (loop.isRunning()) {
+            endIfNothingToPlay();
+        }
+    });
+
     SignalNotifier stop;
     QObject::connect(&stop, &SignalNotifier::stopRequested, &loop, [&loop] { loop.exit(0); });
 
-    if (player.Count() > 0) {
-        player.Play();
-    }
+    player.Play();
 
     std::optional<ModuleDriver> driver;
     if (!cl.noVis) {
@@ -211,7 +240,8 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
                            });
     }
 
-    const int code = loop.exec();
+    endIfNothingToPlay();
+    const int code = nothingToPlaySaid ? kNothingToPlayStatus : loop.exec();
     driver.reset();  // Quit, on the GUI thread
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     player.Stop();

@@ -142,6 +142,61 @@ TEST_F(HostRunTest, HeadlessRunWithoutASoundOutputPlaysSilentlyAndSkipsBadEntrie
     EXPECT_EQ(count("zelvaro: cannot play " + junk + ": "), 1) << run.errors;
 }
 
+TEST_F(HostRunTest, WithoutAVisualizationItRunsWhereThereIsNoDisplay) {
+    // No display of any kind, and no platform chosen for Qt.
+    const auto run =
+        Run({"--no-vis", song}, "run", 1500, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST_F(HostRunTest, NothingToPlayIsSaidAndEndsWithStatusTwo) {
+    const auto junk = dir.File("junk.flac");
+    std::ofstream(junk) << std::string(3000, 'j');
+    const auto list = dir.File("gone.m3u");
+    std::ofstream(list) << "#EXTM3U\nmissing one.mp3\nfile:///nowhere/two.ogg\n";
+    const std::string nothing = "zelvaro: nothing to play";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"no file given",
+         {"--no-vis"},
+         {nothing + ": give song files or a playlist (zelvaro --help)"}},
+        {"every playlist entry missing",
+         {"--no-vis", list},
+         {"zelvaro: no such file: " + dir.File("missing one.mp3"),
+          "zelvaro: no such file: /nowhere/two.ogg", nothing}},
+        {"every entry undecodable",
+         {"--no-vis", junk, junk},
+         {"cannot play", "cannot play", nothing}},
+        {"undecodable under a plug-in",
+         {"--plugin", ZELVARO_PROBE_PLUGIN, junk},
+         {"cannot play", nothing}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Log());
+        const auto run = Run(c.args, "run");
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        // Our own lines; Qt may add notes of its own under a plug-in.
+        auto lines = Lines(run.errors);
+        std::erase_if(lines, [](const auto& l) { return !l.starts_with("zelvaro: "); });
+        ASSERT_EQ(lines.size(), c.errors.size()) << run.errors;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].starts_with(c.errors[i]) ||
+                        lines[i].starts_with("zelvaro: " + c.errors[i]))
+                << lines[i];
+        }
+    }
+    // The plug-in that had started was ended properly.
+    const auto log = LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.front().starts_with("init ")) << log.front();
+    EXPECT_EQ(log.back(), "quit thread=main");
+}
+
 TEST_F(HostRunTest, HelpVersionAndBadOptions) {
     EXPECT_EQ(Run({"--version"}, "run").exitCode, 0);
     const auto bad = Run({"--volume", "loud", song}, "run");

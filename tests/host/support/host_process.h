@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built player as a child process, as a user would: its exit status and
 // what it wrote to standard error. The child can be asked to stop with SIGTERM.
+// Environment entries are "NAME=value", or a bare "NAME" to remove the variable.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -34,7 +35,11 @@ public:
             dup2(null, 0);
             dup2(null, 1);
             for (const auto& e : env) {
-                putenv(const_cast<char*>(e.c_str()));
+                if (e.find('=') == std::string::npos) {
+                    unsetenv(e.c_str());
+                } else {
+                    putenv(const_cast<char*>(e.c_str()));
+                }
             }
             std::vector<char*> argv{const_cast<char*>(exe.c_str())};
             for (const auto& a : args) {
