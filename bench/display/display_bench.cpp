@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/display/form_main.h"
+#include "plugin/display/display_window.h"
 #include "shared/platform/tick_counter.h"
 #include "tests/support/fake_player.h"
 
@@ -44,7 +44,7 @@ struct Bench {
     ScopedTickSource scope{ticks};
     SongMemory song;
     std::unique_ptr<testing::FakePlayer> player;
-    std::unique_ptr<TFormMain> form;
+    std::unique_ptr<DisplayWindow> form;
 
     Bench() {
         char pattern[] = "/tmp/zelvaro-display-bench-XXXXXX";
@@ -69,15 +69,15 @@ struct Bench {
         player->state = 1;
         player->lengthSec = kLines * 5 / 2;
 
-        FormMainEnvironment env;
+        DisplayEnvironment env;
         env.song = &song;
         env.pluginsDirectory = (dir / "Plugins").string() + "/";
-        form = std::make_unique<TFormMain>(std::move(env));
-        form->GLSceneViewerMain->SetVSync(false);
+        form = std::make_unique<DisplayWindow>(std::move(env));
+        form->Viewer().SetVSync(false);
         form->show();
         (void)QTest::qWaitForWindowExposed(form.get());
         form->resize(745, 326);
-        form->RunResizeHandler();
+        form->Relayout();
         Tick();
     }
     ~Bench() {
@@ -131,10 +131,10 @@ void RunFrames(benchmark::State& state, Frame&& frame) {
 }
 
 void Draw(Bench& b) {
-    b.form->GLSceneViewerMain->makeCurrent();
-    b.form->GLSceneViewerMain->RenderFrame();
+    b.form->Viewer().makeCurrent();
+    b.form->Viewer().RenderFrame();
     glFinish();
-    b.form->GLSceneViewerMain->doneCurrent();
+    b.form->Viewer().doneCurrent();
 }
 
 void BM_FrameTickAndDraw200Lines(benchmark::State& state) {

@@ -1,63 +1,131 @@
 #pragma once
-// TDisplayTextNoTimestamp: the lyric lines of the display window. One HUD text per lyric
-// line under the window's container text, tied to the window's scroll bar; timed lyrics
-// get a highlighted current line that is kept in the middle of the area above the
-// separator, untimed lyrics stand still from the top. In the lyrics display mode the
-// window routes its resize, scroll bar, frame and input events here.
+// TDisplayTextNoTimestamp, the lyrics view: one HUD text per lyric line above a movable
+// separator, tied to the window's scroll bar. Timed lyrics get a highlighted current
+// line that is kept in the middle of the area above the separator; untimed lyrics stand
+// still from the top until the user scrolls. It is the display window's lyrics mode.
+//
+// It owns its scene nodes (the line container and the separator) and the scroll state;
+// everything else it needs from the window comes through LyricViewHost.
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
+#include <QSize>
 #include <cstdint>
+#include <memory>
 
-#include "plugin/scene/scene_object.h"
+#include "plugin/core/layout/lyric_layout.h"
+#include "plugin/core/lyrics/text_lyrics.h"
+#include "plugin/core/settings/settings.h"
+#include "plugin/display/display_mode.h"
+#include "plugin/scene/bitmap_font.h"
+#include "plugin/scene/hud_text.h"
+#include "plugin/scene/scene_viewer.h"
 
 namespace zelvaro {
 
-class TFormMain;
+// What the lyrics view asks of the window that shows it.
+class LyricViewHost {
+public:
+    [[nodiscard]] virtual const TTextLyrics& Lyrics() const = 0;
+    [[nodiscard]] virtual const TSettings& Settings() const = 0;
+    // The playback clock.
+    [[nodiscard]] virtual std::int32_t SongPositionMs() = 0;
+    [[nodiscard]] virtual QSize WindowSize() const = 0;
+    [[nodiscard]] virtual scene::SceneViewer& Viewer() = 0;
+    [[nodiscard]] virtual scene::Camera* DisplayCamera() = 0;
+    // The lyric font's size in points, and setting it (with its effects on the scene).
+    [[nodiscard]] virtual int FontSize() const = 0;
+    virtual void SetFontSize(int points) = 0;
+    // The text size changed by a step: the preferences' slider follows.
+    virtual void TextSizeStepped(int points) = 0;
 
-class TDisplayTextNoTimestamp {
+    // Automatic scrolling pauses for a while after the user scrolled by hand.
+    [[nodiscard]] virtual bool AutoScrollPaused() const = 0;
+    virtual void PauseAutoScroll() = 0;
+    // Lays the window out again a moment from now.
+    virtual void RelayoutSoon() = 0;
+    // One step of the scene clock (skipped while a step runs).
+    virtual void StepSceneClock() = 0;
+    virtual void ToggleMaximized() = 0;
+
+    // The scroll bar widget: whether it takes part in the layout, and showing the view's
+    // scroll state on it (range and position).
+    [[nodiscard]] virtual bool ScrollBarShown() const = 0;
+    virtual void SetScrollBarShown(bool shown) = 0;
+    virtual void ShowScrollState(const layout::ScrollBarState& state) = 0;
+
+    // The window's own parts of the layout, before and after the lines: the scene
+    // anchors and the close mark, then the status label and the camera's scale.
+    virtual void ArrangeAnchors() = 0;
+    virtual void ArrangeWindowParts() = 0;
+
+protected:
+    ~LyricViewHost() = default;
+};
+
+class TDisplayTextNoTimestamp final : public DisplayModeView {
 public:
     // The grey of a line, and the blue of the highlighted one (grey minus blue: yellow).
     static constexpr float kLineGrey = 0.75f;
     static constexpr float kHighlightBlue = 0.0f;
     static constexpr int kMinFontSize = 14;
     static constexpr int kMaxFontSize = 30;
+    static constexpr float kDefaultSeparatorDistance = 162;
 
-    explicit TDisplayTextNoTimestamp(TFormMain& form) : form_(form) {}
+    TDisplayTextNoTimestamp(LyricViewHost& host, scene::SceneObject& layer,
+                            std::shared_ptr<scene::BitmapFont> lyricFont,
+                            std::shared_ptr<scene::BitmapFont> separatorFont);
     TDisplayTextNoTimestamp(const TDisplayTextNoTimestamp&) = delete;
     TDisplayTextNoTimestamp& operator=(const TDisplayTextNoTimestamp&) = delete;
 
-    std::int32_t CurrentIndex = 0;
-    std::int32_t HighlightedIndex = 0;
-    scene::ObjectRef<scene::SceneObject> HoverObject;
-    scene::ObjectRef<scene::SceneObject> PressedObject;
-    std::int32_t MouseX = 0;
-    std::int32_t MouseY = 0;
-    float PressPitch = 0;
-    float PressTurn = 0;
-
+    // One line text per lyric line, from the top, and the scroll range for them.
     void BuildLines();
-    void PlaceLines(float offset);
-    void FollowSong();
     void ChangeTextSize(bool larger);
+    // The layout after a resize: anchors, lines, separator, scroll bar, window parts.
     void ArrangeDisplay();
+    // The lines at the scroll bar's position.
     void ScrollBarChanged();
-    void DisplayProgress(double deltaTime, double newTime);
+    // The scroll bar widget moved to `position` (by the user).
+    void ScrollBarMoved(int position);
+    // Highlights the current line and follows the song; once per scene-clock step.
+    void DisplayProgress();
 
-    // Input in the lyrics display mode; each hands the event on to the window's own
-    // handling after its own work.
-    void MouseMove(QMouseEvent* event);
-    void MouseDown(QMouseEvent* event);
-    void DoubleClick(QMouseEvent* event);
-    void MouseWheel(QWheelEvent* event);
-    void KeyDown(QKeyEvent* event);
+    // DisplayModeView
+    [[nodiscard]] scene::Camera* Camera() override { return host_.DisplayCamera(); }
+    void Resize() override { ArrangeDisplay(); }
+    void Progress(double /*deltaTime*/, double /*newTime*/) override { DisplayProgress(); }
+    bool DoubleClick(QMouseEvent* event) override;
+    bool Wheel(QWheelEvent* event) override;
+    void ScrollChanged() override { ScrollBarChanged(); }
 
-    // The separator's y in the viewer.
-    [[nodiscard]] float SeparatorY() const;
+    // What is on screen, for the window and its tests.
+    [[nodiscard]] std::int32_t CurrentIndex() const { return currentIndex_; }
+    [[nodiscard]] std::size_t LineCount() const { return container_->Count(); }
+    [[nodiscard]] const scene::HudText& LineText(std::size_t index) const;
+    [[nodiscard]] bool LineHighlighted(std::size_t index) const;
+    [[nodiscard]] const layout::ScrollBarState& ScrollState() const { return scroll_; }
+    [[nodiscard]] const scene::HudText& Separator() const { return *separator_; }
+    [[nodiscard]] float SeparatorY() const { return separator_->Position().y; }
+
+    // The separator's distance in pixels from the window's bottom edge.
+    [[nodiscard]] float SeparatorDistance() const { return separatorDistance_; }
+    void SetSeparatorDistance(float pixels) { separatorDistance_ = pixels; }
+    void SetSeparatorVisible(bool visible) { separator_->SetVisible(visible); }
 
 private:
-    TFormMain& form_;
+    [[nodiscard]] scene::HudText* Line(int index) const;
+    void PlaceLines(float offset);
+    void FollowSong();
+    // Sets the scroll position as a program step does: the change handling follows when
+    // the position changed.
+    void SetScrollPosition(int position);
+
+    LyricViewHost& host_;
+    std::shared_ptr<scene::BitmapFont> lyricFont_;
+    scene::HudText* container_;
+    scene::HudText* separator_;
+    layout::ScrollBarState scroll_;
+    float separatorDistance_ = kDefaultSeparatorDistance;
+    std::int32_t currentIndex_ = 0;
+    std::int32_t highlightedIndex_ = 0;
 };
 
 }  // namespace zelvaro

@@ -1,7 +1,7 @@
 # vis_Zelvaro.so: the library the player loads from its Plugins/ folder. Everything but
 # the entry point is hidden, so the plug-in's copies of the static libraries never mix
 # with the player's.
-add_library(vis_Zelvaro MODULE ${entry_sources})
+add_library(vis_Zelvaro MODULE ${CMAKE_CURRENT_SOURCE_DIR}/entry/vis_entry.cpp)
 target_link_libraries(vis_Zelvaro PRIVATE zelvaro_plugin_ui)
 set_target_properties(vis_Zelvaro PROPERTIES
     PREFIX ""

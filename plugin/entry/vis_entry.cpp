@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "plugin/core/player/song_memory.h"
-#include "plugin/display/form_main.h"
+#include "plugin/display/display_window.h"
 #include "plugin/display/spectrum_source.h"
 #include "shared/qt/qt_message_pump.h"
 #include "shared/vis/vis_api.h"
@@ -28,7 +28,7 @@ struct ModuleState {
     // Made only under a host without a Qt application of its own.
     std::unique_ptr<QApplication> application;
     std::unique_ptr<QtMessagePump> pump;
-    std::unique_ptr<TFormMain> formMain;
+    std::unique_ptr<DisplayWindow> display;
     bool quitPosted = false;
 };
 
@@ -46,8 +46,8 @@ char moduleDescription[] = "Zelvaro Display";
 
 void LogFailure(const char* where, const char* what) {
     std::fprintf(stderr, "vis_Zelvaro: %s: %s\n", where, what);
-    if (State().formMain) {
-        State().formMain->AddToLog(where, what);
+    if (State().display) {
+        State().display->AddToLog(where, what);
     }
 }
 
@@ -79,15 +79,15 @@ int Init(winampVisModule* /*module*/) {
             state.pump = std::make_unique<QtMessagePump>();
         }
         state.quitPosted = false;
-        FormMainEnvironment env;
+        DisplayEnvironment env;
         env.song = &LibrarySong();
         env.pluginsDirectory = PluginsDirectory();
         env.postQuit = [] {
             State().quitPosted = true;
             QCoreApplication::exit(0);
         };
-        state.formMain = std::make_unique<TFormMain>(std::move(env));
-        state.formMain->show();
+        state.display = std::make_unique<DisplayWindow>(std::move(env));
+        state.display->show();
         return 0;
     });
 }
@@ -95,8 +95,8 @@ int Init(winampVisModule* /*module*/) {
 int Render(winampVisModule* module) {
     return Guarded("Render", 0, [module] {
         ModuleState& state = State();
-        if (state.formMain) {
-            state.formMain->FrameTick();
+        if (state.display) {
+            state.display->FrameTick();
         }
         SetSpectrumSource(module);
         if (state.application) {
@@ -112,7 +112,7 @@ int Render(winampVisModule* module) {
 void Quit(winampVisModule* /*module*/) {
     Guarded("Quit", 0, [] {
         ModuleState& state = State();
-        state.formMain.reset();
+        state.display.reset();
         SetSpectrumSource(nullptr);
         state.pump.reset();
         if (state.application) {

@@ -1,6 +1,6 @@
 #pragma once
 // The base of everything in a scene: a node of the object tree with a placement relative
-// to its parent, visibility, two free tags and a per-frame progress handler.
+// to its parent, visibility and a per-frame progress handler.
 //
 // Ownership: a parent owns its children. Other holders keep an ObjectRef, which turns
 // null when the object is removed, so a stale reference can be tested instead of
@@ -98,10 +98,6 @@ public:
     void SetVisible(bool visible);
     // Drawn only when it and all its parents are visible.
     [[nodiscard]] bool ShownInScene() const;
-    [[nodiscard]] int Tag() const { return tag_; }
-    void SetTag(int tag) { tag_ = tag; }
-    [[nodiscard]] float TagFloat() const { return tagFloat_; }
-    void SetTagFloat(float tag) { tagFloat_ = tag; }
 
     // A handler may replace or clear itself; the change applies when it returns.
     void SetOnProgress(ProgressHandler handler);
@@ -146,8 +142,6 @@ private:
     float turn_ = 0;
     float roll_ = 0;
     bool visible_ = true;
-    int tag_ = 0;
-    float tagFloat_ = 0;
     ProgressHandler onProgress_;
     bool inProgress_ = false;
     std::optional<ProgressHandler> pendingProgress_;  // set while the handler runs

@@ -67,7 +67,7 @@ protected:
 
     static QWidget* DisplayWindow() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->inherits("zelvaro::TFormMain")) {
+            if (w->inherits("zelvaro::DisplayWindow")) {
                 return w;
             }
         }

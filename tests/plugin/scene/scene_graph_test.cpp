@@ -124,9 +124,7 @@ TEST(SceneTree, ChangeNoticeRunsOncePerDrawnFrame) {
     text->SetModulateColor({1, 1, 0, 1});
     EXPECT_EQ(notices, 1) << "already marked changed";
     scene.ClearChanged();
-    text->SetText("a");        // same value
-    text->SetTag(5);           // tags are not drawn
-    text->SetTagFloat(162.f);  //
+    text->SetText("a");  // same value
     EXPECT_FALSE(scene.IsChanged());
     text->SetVisible(false);
     EXPECT_EQ(notices, 2);

@@ -100,7 +100,6 @@ protected:
             auto* line = AddText(*container, lyricFont, lines[i], kWidth / 2.0f,
                                  5 + 30.0f * static_cast<float>(i), kGrey);
             line->SetAlignment(HudAlignment::Center);
-            line->SetTag(i);
         }
         highlighted = static_cast<HudText*>(container->Child(1));
         highlighted->SetModulateColor({0.75f, 0.75f, 0, 1});
@@ -248,7 +247,6 @@ TEST_F(ViewerTest, SolidsShowTheirMaterialAndPickingAgrees) {
     // The highlighted line is a text under the mouse.
     const PixelRect r = highlighted->DrawnRect();
     EXPECT_EQ(viewer->PickAt(r.left + 3, r.top + r.height / 2), highlighted);
-    EXPECT_EQ(viewer->PickAt(r.left + 3, r.top + r.height / 2)->Tag(), 1);
 }
 
 TEST_F(ViewerTest, ScreenToWorldMapsPixelsToTheSceneAtConstantScale) {

@@ -2,9 +2,10 @@
 // on a hand-driven tick counter: song changes, the agent conversation, highlighting and
 // scrolling at given clock values, text size, layout and the close step.
 
-#include "plugin/display/form_main.h"
+#include "plugin/display/display_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QTest>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "plugin/display/display_text_no_timestamp.h"
 #include "shared/agentlink/handshake.h"
 #include "shared/msg/message_layer.h"
 #include "shared/platform/tick_counter.h"
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<msg::Window> window_;
 };
 
-class FormMainTest : public ::testing::Test {
+class DisplayWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("ZELVARO_RUNTIME_DIR", (temp_.path() / "rt").c_str(), 1);
@@ -113,15 +113,15 @@ protected:
 
     // Creates and shows the window as Init does, then lays it out at the given size.
     void Open(int width = 745, int height = 326) {
-        FormMainEnvironment env;
+        DisplayEnvironment env;
         env.song = &song_;
         env.pluginsDirectory = plugins_.string() + "/";
         env.postQuit = [this] { ++quits_; };
-        form_ = std::make_unique<TFormMain>(std::move(env));
+        form_ = std::make_unique<DisplayWindow>(std::move(env));
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         form_->resize(width, height);
-        form_->RunResizeHandler();
+        form_->Relayout();
     }
 
     // One frame after the clock (and the playing song with it) moved on by `ms`.
@@ -139,12 +139,11 @@ protected:
         form_->FrameTick();
     }
 
-    scene::HudText& Line(std::size_t i) {
-        return *static_cast<scene::HudText*>(form_->GLHUDTextNoTimestampContainer->Child(i));
-    }
-    std::size_t LineCount() { return form_->GLHUDTextNoTimestampContainer->Count(); }
-    QString Status() { return form_->GLHUDTextNoTimestampDownloading->Text(); }
-    bool StatusShown() { return form_->GLHUDTextNoTimestampDownloading->Visible(); }
+    const TDisplayTextNoTimestamp& View() { return form_->LyricsView(); }
+    const scene::HudText& Line(std::size_t i) { return View().LineText(i); }
+    std::size_t LineCount() { return View().LineCount(); }
+    QString Status() { return form_->StatusText(); }
+    bool StatusShown() { return form_->StatusShown(); }
 
     zelvaro::testing::TempDir temp_;
     fs::path plugins_;
@@ -152,7 +151,7 @@ protected:
     ScopedTickSource tickScope_{ticks_};
     SongMemory song_;
     std::unique_ptr<FakePlayer> player_;
-    std::unique_ptr<TFormMain> form_;
+    std::unique_ptr<DisplayWindow> form_;
     int quits_ = 0;
 };
 
@@ -167,28 +166,44 @@ std::string EvenLyrics(int count) {
     return text;
 }
 
-TEST_F(FormMainTest, CreatedAsTheWindowTablesSay) {
+TEST_F(DisplayWindowTest, CreatedAsTheWindowTablesSay) {
     WriteSettings("");
     Open();
-    EXPECT_EQ(form_->DisplayModeValue(), TFormMain::kModeLyrics);
+    EXPECT_EQ(form_->Mode(), DisplayMode::Lyrics);
     EXPECT_TRUE(form_->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(form_->JvScrollBar1->width(), 11);
-    EXPECT_EQ(form_->GLSceneViewerMain->GetCamera(), form_->GLCameraTextNoTimestamp);
-    EXPECT_EQ(form_->GLWindowsBitmapFontTextNoTimestamp->Family(), "Lucida Console");
+    EXPECT_EQ(form_->width() - form_->Viewer().width(), form_->ScrollBarShown() ? 11 : 0);
+    EXPECT_EQ(form_->Viewer().GetCamera(), form_->Scene().Camera());
     EXPECT_EQ(form_->FontSize(), 20);
-    EXPECT_EQ(form_->GLHUDTextNoTimestampSeperator->Text(), "___");
-    EXPECT_EQ(form_->GLHUDTextEditLabel->Text(), "Edit Lyrics");
-    EXPECT_EQ(form_->TimerHideDownlaodLabel->interval(), 2000);
-    EXPECT_EQ(form_->TimerResizeEvent->interval(), 80);
-    EXPECT_EQ(form_->TimerAllowScroll->interval(), 2000);
-    EXPECT_EQ(form_->TimerUpdateFPS->interval(), 1000);
+    EXPECT_EQ(View().Separator().Text(), "___");
+    EXPECT_EQ(form_->EditView().SongName(), "?");
     EXPECT_EQ(form_->VisualizationRadius(), 6);  // the stored default rebuilt it
-    EXPECT_FALSE(form_->SetDisplayMode(TFormMain::kModeLyrics));
-    EXPECT_TRUE(form_->SetDisplayMode(TFormMain::kModeEdit));
-    EXPECT_EQ(form_->GLSceneViewerMain->GetCamera(), form_->GLCameraEdit);
+    EXPECT_FALSE(form_->SetDisplayMode(DisplayMode::Lyrics));
+    EXPECT_TRUE(form_->SetDisplayMode(DisplayMode::Edit));
+    EXPECT_EQ(form_->Viewer().GetCamera(), form_->EditView().Camera());
 }
 
-TEST_F(FormMainTest, TimedLyricsHighlightAndScrollWithTheClock) {
+TEST_F(DisplayWindowTest, DelaysRunOnTheSongClock) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
+    WriteLyrics("Band - Song", EvenLyrics(30));
+    PlaySong("Band - Song");
+    Open(600, 400);
+    Frame(200);
+    // The deferred relayout: 80 ms.
+    form_->ChangeTextSize(true);
+    EXPECT_TRUE(form_->RelayoutPending());
+    Frame(79);
+    EXPECT_TRUE(form_->RelayoutPending());
+    Frame(1);
+    EXPECT_FALSE(form_->RelayoutPending());
+    // The pause of automatic scrolling: 2 s.
+    form_->PauseAutoScroll();
+    Frame(1999);
+    EXPECT_TRUE(form_->AutoScrollPaused());
+    Frame(1);
+    EXPECT_FALSE(form_->AutoScrollPaused());
+}
+
+TEST_F(DisplayWindowTest, TimedLyricsHighlightAndScrollWithTheClock) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
     WriteLyrics("Band - Song", EvenLyrics(30));
     PlaySong("Band - Song", 105000);
@@ -198,14 +213,15 @@ TEST_F(FormMainTest, TimedLyricsHighlightAndScrollWithTheClock) {
     ASSERT_EQ(LineCount(), 30u);
     EXPECT_TRUE(form_->Lyrics().HasTimestamps);
     EXPECT_EQ(form_->windowTitle(), "Band - Song");
-    EXPECT_FLOAT_EQ(form_->DisplayObject().SeparatorY(), 300);
+    EXPECT_FLOAT_EQ(View().SeparatorY(), 300);
 
-    EXPECT_EQ(form_->DisplayObject().CurrentIndex, 10);
+    EXPECT_EQ(View().CurrentIndex(), 10);
     EXPECT_FLOAT_EQ(Line(10).ModulateColor().b, 0.0f);
     EXPECT_FLOAT_EQ(Line(9).ModulateColor().b, 0.75f);
     // Offset 30 x 10 - 150 + 15 = 165: line 10 stands at 140.
     EXPECT_FLOAT_EQ(Line(10).Position().y, 140);
-    EXPECT_EQ(form_->ScrollBar.Position(), 165);
+    EXPECT_EQ(Line(10).Font()->Family(), "Lucida Console");
+    EXPECT_EQ(View().ScrollState().Position(), 165);
     EXPECT_TRUE(Line(10).Visible());
     EXPECT_FALSE(Line(0).Visible());   // above the top
     EXPECT_FALSE(Line(15).Visible());  // 290: not above separator - 10
@@ -215,17 +231,16 @@ TEST_F(FormMainTest, TimedLyricsHighlightAndScrollWithTheClock) {
     EXPECT_FLOAT_EQ(Line(10).Position().y, 132.5f);
     // Line 11 takes over: the old one returns to grey.
     Frame(2600);
-    EXPECT_EQ(form_->DisplayObject().CurrentIndex, 11);
+    EXPECT_EQ(View().CurrentIndex(), 11);
     EXPECT_FLOAT_EQ(Line(10).ModulateColor().b, 0.75f);
     EXPECT_FLOAT_EQ(Line(11).ModulateColor().b, 0.0f);
 
-    // A manual scroll holds the lines for as long as TimerAllowScroll runs.
-    form_->TimerAllowScroll->start();
+    // A manual scroll holds the lines for two seconds.
+    form_->PauseAutoScroll();
     const float held = Line(11).Position().y;
-    Frame(3000);
+    Frame(1500);
     EXPECT_FLOAT_EQ(Line(11).Position().y, held);
-    form_->TimerAllowScroll->stop();
-    Frame(0);
+    Frame(500);
     EXPECT_NE(Line(11).Position().y, held);
 
     // Highlight off: the current line goes back to grey in the next frame.
@@ -236,17 +251,43 @@ TEST_F(FormMainTest, TimedLyricsHighlightAndScrollWithTheClock) {
     // Near the end the offset stops at the bar's limit.
     player_->positionMs = 295000;
     Frame(200);
-    EXPECT_EQ(form_->ScrollBar.Position(), form_->ScrollBar.PositionLimit());
+    EXPECT_EQ(View().ScrollState().Position(), View().ScrollState().PositionLimit());
     EXPECT_TRUE(Line(29).Visible());
 }
 
-TEST_F(FormMainTest, ScrollOffAndStepScrolling) {
+TEST_F(DisplayWindowTest, APauseHoldsTheHighlightAndPlayGoesOnFromThere) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
+    std::string oneLineASecond;
+    for (int i = 0; i < 60; ++i) {
+        oneLineASecond += "[00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                          ".00]line " + std::to_string(i) + "\r\n";
+    }
+    WriteLyrics("Band - Song", oneLineASecond);
+    PlaySong("Band - Song", 10500);
+    Open();
+    Poll();
+    ASSERT_EQ(View().CurrentIndex(), 10);
+    // The host renders every 10 ms; the window polls the player every ~110 ms.
+    const auto run = [this](int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            Frame(10);
+        }
+    };
+    player_->state = 3;
+    run(30000);
+    EXPECT_EQ(View().CurrentIndex(), 10);
+    player_->state = 1;
+    run(3000);
+    EXPECT_EQ(View().CurrentIndex(), 13);
+}
+
+TEST_F(DisplayWindowTest, ScrollOffAndStepScrolling) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n[Display]\r\nScroll=0\r\n");
     WriteLyrics("Band - Song", EvenLyrics(30));
     PlaySong("Band - Song", 105000);
     Open(745, 462);
     Frame(200);
-    EXPECT_EQ(form_->DisplayObject().CurrentIndex, 10);
+    EXPECT_EQ(View().CurrentIndex(), 10);
     EXPECT_FLOAT_EQ(Line(0).Position().y, 5);  // never moves by itself
 
     form_->Settings().SetScroll(true);
@@ -255,7 +296,7 @@ TEST_F(FormMainTest, ScrollOffAndStepScrolling) {
     EXPECT_FLOAT_EQ(Line(10).Position().y, 155);  // whole lines only: 5 - 150 + 300
 }
 
-TEST_F(FormMainTest, NoLyricsWithoutSearchShowsThePlaceholderOnly) {
+TEST_F(DisplayWindowTest, NoLyricsWithoutSearchShowsThePlaceholderOnly) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
     FakeAgent agent;
     BroadcastCounter counter;
@@ -275,7 +316,7 @@ TEST_F(FormMainTest, NoLyricsWithoutSearchShowsThePlaceholderOnly) {
     EXPECT_FLOAT_EQ(Line(0).Position().y, 5);  // untimed: stands still
 }
 
-TEST_F(FormMainTest, AgentRequestAndAnswers) {
+TEST_F(DisplayWindowTest, AgentRequestAndAnswers) {
     WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
     FakeAgent agent;
     PlaySong("Band - Missing");
@@ -284,22 +325,22 @@ TEST_F(FormMainTest, AgentRequestAndAnswers) {
     ASSERT_EQ(agent.received, std::vector<std::string>{"Band - Missing"});
     EXPECT_EQ(Status(), "Downloading..");
     EXPECT_TRUE(StatusShown());
-    EXPECT_EQ(form_->GLHUDTextNoTimestampDownloading->Tag(), 1);
+    EXPECT_TRUE(form_->RequestPending());
 
     const msg::WindowHandle display = form_->MessageWindowHandle();
     agent.Tell(display, "Searching..");
     EXPECT_EQ(Status(), "Searching..");
-    EXPECT_FALSE(form_->TimerHideDownlaodLabel->isActive());
+    EXPECT_FALSE(form_->StatusHidePending());
 
     // The agent saved the file: "Done" reloads it.
     WriteLyrics("Band - Missing", "[00:01.00]found at last\r\n[00:02.00]second\r\n");
     agent.Tell(display, "Done");
     EXPECT_EQ(Status(), "Done");
-    EXPECT_TRUE(form_->TimerHideDownlaodLabel->isActive());
+    EXPECT_TRUE(form_->StatusHidePending());
     ASSERT_EQ(LineCount(), 2u);
     EXPECT_EQ(Line(0).Text(), "found at last");
     EXPECT_FALSE(StatusShown());
-    EXPECT_EQ(form_->GLHUDTextNoTimestampDownloading->Tag(), 0);
+    EXPECT_FALSE(form_->RequestPending());
 
     // With the flag 0 the text stays, but "Done" still reloads.
     agent.Tell(display, "Searching..");
@@ -312,7 +353,29 @@ TEST_F(FormMainTest, AgentRequestAndAnswers) {
     EXPECT_EQ(Line(0).Text(), "changed");
 }
 
-TEST_F(FormMainTest, NotFoundHidesTheLabelAfterTwoSeconds) {
+TEST_F(DisplayWindowTest, AnUnreadableLyricFileIsLoggedAndNeverReplacedFromTheWeb) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
+    FakeAgent agent;
+    // The song's lyric file is there but cannot be read as a file.
+    const fs::path pipe = temp_.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, LyricsDir() / "Band - Locked.lrc");
+    PlaySong("Band - Locked");
+    Open();
+    Frame(200);
+    ASSERT_GE(LineCount(), 1u);
+    bool placeholder = false;
+    for (std::size_t i = 0; i < LineCount(); ++i) {
+        placeholder = placeholder || Line(i).Text() == "Band - Locked";
+    }
+    EXPECT_TRUE(placeholder);
+    EXPECT_TRUE(agent.received.empty());
+    EXPECT_FALSE(form_->RequestPending());
+    ASSERT_FALSE(form_->Log().Entries().empty());
+    EXPECT_EQ(form_->Log().Entries().back().where, "TFormMain.LoadSongLyrics");
+}
+
+TEST_F(DisplayWindowTest, NotFoundHidesTheLabelAfterTwoSeconds) {
     WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
     FakeAgent agent;
     PlaySong("Band - Unknown");
@@ -321,11 +384,12 @@ TEST_F(FormMainTest, NotFoundHidesTheLabelAfterTwoSeconds) {
     agent.Tell(form_->MessageWindowHandle(), "Not Found");
     EXPECT_EQ(Status(), "Not Found");
     EXPECT_TRUE(StatusShown());
-    EXPECT_TRUE(form_->TimerHideDownlaodLabel->isActive());
-    QTest::qWait(1500);
+    EXPECT_TRUE(form_->StatusHidePending());
+    Frame(1500);
     EXPECT_TRUE(StatusShown());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !StatusShown(); }, 2000));
-    EXPECT_FALSE(form_->TimerHideDownlaodLabel->isActive());
+    Frame(500);
+    EXPECT_FALSE(StatusShown());
+    EXPECT_FALSE(form_->StatusHidePending());
 
     // "Error Connecting" stays when the next request goes out.
     agent.Tell(form_->MessageWindowHandle(), "Error Connecting");
@@ -335,7 +399,7 @@ TEST_F(FormMainTest, NotFoundHidesTheLabelAfterTwoSeconds) {
     EXPECT_EQ(Status(), "Error Connecting");
 }
 
-TEST_F(FormMainTest, AgentNotRunningSuppressesTheBroadcast) {
+TEST_F(DisplayWindowTest, AgentNotRunningSuppressesTheBroadcast) {
     WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
     BroadcastCounter counter;
     PlaySong("Band - First");
@@ -343,7 +407,7 @@ TEST_F(FormMainTest, AgentNotRunningSuppressesTheBroadcast) {
     Frame(200);
     EXPECT_EQ(Status(), "[ZelvaroAgent not running]");
     EXPECT_TRUE(StatusShown());
-    EXPECT_TRUE(form_->TimerHideDownlaodLabel->isActive());
+    EXPECT_TRUE(form_->StatusHidePending());
     EXPECT_EQ(counter.count, 1);
 
     // While the label says so, the next song sends no broadcast.
@@ -352,16 +416,45 @@ TEST_F(FormMainTest, AgentNotRunningSuppressesTheBroadcast) {
     EXPECT_EQ(counter.count, 1);
     EXPECT_TRUE(StatusShown());
 
-    // Once it is hidden an agent started meanwhile can be found: the next song asks.
-    form_->TimerHideDownlaodLabelTimer();
+    // Hidden two seconds later, the label still reads so: still no broadcast, and it is
+    // not shown again for the next song.
+    Frame(2000);
+    EXPECT_FALSE(StatusShown());
     PlaySong("Band - Third");
     Frame(200);
-    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(counter.count, 1);
     EXPECT_EQ(Status(), "[ZelvaroAgent not running]");
-    EXPECT_TRUE(StatusShown());
+    EXPECT_FALSE(StatusShown());
+    EXPECT_TRUE(form_->RequestPending());
 }
 
-TEST_F(FormMainTest, DoneWithoutASavedFileDoesNotRepeatTheSearch) {
+TEST_F(DisplayWindowTest, OnlyTheAnswerToTheDisplaysOwnRequestCountsAsDone) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
+    FakeAgent agent;
+    PlaySong("Band - Unsaved");
+    Open();
+    Frame(200);
+    const msg::WindowHandle display = form_->MessageWindowHandle();
+    // The display's search ends without lyrics; then the user searches for something
+    // else in the agent's own window, and that search ends with "Done".
+    agent.Tell(display, "Not Found");
+    agent.Tell(display, "Searching..");
+    agent.Tell(display, "Done");
+    // That answer was not for this song: the song is asked for again.
+    ASSERT_EQ(agent.received.size(), 2u);
+    EXPECT_EQ(agent.received.back(), "Band - Unsaved");
+
+    // A search typed by hand that takes over the display's running request.
+    agent.Tell(display, "Cancelling prev request..");
+    agent.Tell(display, "Done");
+    EXPECT_EQ(agent.received.size(), 3u);
+
+    // The answer to the display's own request does count: no fourth search.
+    agent.Tell(display, "Done");
+    EXPECT_EQ(agent.received.size(), 3u);
+}
+
+TEST_F(DisplayWindowTest, DoneWithoutASavedFileDoesNotRepeatTheSearch) {
     WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
     FakeAgent agent;
     PlaySong("Band - Unsaved");
@@ -383,27 +476,27 @@ TEST_F(FormMainTest, DoneWithoutASavedFileDoesNotRepeatTheSearch) {
     EXPECT_EQ(agent.received.size(), 3u);
 }
 
-TEST_F(FormMainTest, WhileEditingSongChangesOnlyColourTheSongLabel) {
+TEST_F(DisplayWindowTest, WhileEditingSongChangesOnlyColourTheSongLabel) {
     WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
     FakeAgent agent;
     WriteLyrics("Band - Song", EvenLyrics(3));
     PlaySong("Band - Song");
     Open();
     Poll();
-    ASSERT_TRUE(form_->SetDisplayMode(TFormMain::kModeEdit));
-    form_->GLHUDTextEditSong->SetText("Band - Song");
+    ASSERT_TRUE(form_->SetDisplayMode(DisplayMode::Edit));
+    form_->EditView().SetSongName("Band - Song");
     PlaySong("Band - Missing");
     Frame(200);
-    EXPECT_FLOAT_EQ(form_->GLHUDTextEditSong->ModulateColor().r, 0.7f);
+    EXPECT_TRUE(form_->EditView().ShowsOtherSong());
     EXPECT_EQ(LineCount(), 3u);  // the lyrics stay
     EXPECT_TRUE(agent.received.empty());
     EXPECT_EQ(form_->windowTitle(), "Band - Missing");
     PlaySong("Band - Song");
     Frame(200);
-    EXPECT_FLOAT_EQ(form_->GLHUDTextEditSong->ModulateColor().r, 0.45f);
+    EXPECT_FALSE(form_->EditView().ShowsOtherSong());
 }
 
-TEST_F(FormMainTest, TextSizeStaysWithinItsLimits) {
+TEST_F(DisplayWindowTest, TextSizeStaysWithinItsLimits) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
     PlaySong("Nobody - Nothing");
     Open();
@@ -413,49 +506,49 @@ TEST_F(FormMainTest, TextSizeStaysWithinItsLimits) {
     form_->ChangeTextSize(true);
     EXPECT_EQ(form_->FontSize(), 30);
     EXPECT_EQ(form_->Settings().Controls().textSize.position, 30);
-    EXPECT_TRUE(form_->TimerResizeEvent->isActive());
+    EXPECT_TRUE(form_->RelayoutPending());
     form_->SetFontSize(15);
     form_->ChangeTextSize(false);
     form_->ChangeTextSize(false);
     EXPECT_EQ(form_->FontSize(), 14);
-    EXPECT_EQ(form_->ScrollBar.SmallChange(), 21);
+    EXPECT_EQ(View().ScrollState().SmallChange(), 21);
 }
 
-TEST_F(FormMainTest, ResizeLaysTheDisplayOut) {
+TEST_F(DisplayWindowTest, ResizeLaysTheDisplayOut) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
     WriteLyrics("Band - Song", EvenLyrics(30));
     PlaySong("Band - Song");
     Open(600, 400);
     Frame(200);
-    form_->RunResizeHandler();
-    const int viewWidth = form_->GLSceneViewerMain->width();
+    form_->Relayout();
+    const int viewWidth = form_->Viewer().width();
     EXPECT_TRUE(form_->ScrollBarShown());  // 30 lines do not fit
     EXPECT_EQ(viewWidth, 600 - 11);
-    EXPECT_FLOAT_EQ(form_->GLHUDTextNoTimestampSeperator->Position().y, 400 - 162);
-    EXPECT_FLOAT_EQ(form_->GLHUDTextNoTimestampSeperator->Position().x, 300);
-    EXPECT_FLOAT_EQ(form_->GLHUDTextNoTimestampExit->Position().x, viewWidth - 8);
-    EXPECT_FLOAT_EQ(form_->GLHUDTextNoTimestampDownloading->Position().y, 400 - 55);
+    EXPECT_FLOAT_EQ(View().Separator().Position().y, 400 - 162);
+    EXPECT_FLOAT_EQ(View().Separator().Position().x, 300);
+    EXPECT_FLOAT_EQ(form_->Scene().CloseMark().Position().x, viewWidth - 8);
+    EXPECT_FLOAT_EQ(form_->Scene().StatusLayer().Child(0)->Position().y, 400 - 55);
     EXPECT_FLOAT_EQ(Line(3).Position().x, 300);
-    EXPECT_EQ(form_->ScrollBar.PageSize(), 238);
-    EXPECT_FLOAT_EQ(form_->GLCameraTextNoTimestamp->SceneScale(), 488.0f / viewWidth);
-    EXPECT_FLOAT_EQ(form_->GLDummyCubeButtons->Position().z, 10);
+    EXPECT_EQ(View().ScrollState().PageSize(), 238);
+    EXPECT_FLOAT_EQ(form_->Scene().Camera()->SceneScale(), 488.0f / viewWidth);
+    EXPECT_FLOAT_EQ(form_->Scene().Buttons().Position().z, 10);
 
     // Taller than wide: scaled by the height.
     form_->resize(300, 500);
-    form_->RunResizeHandler();
-    EXPECT_FLOAT_EQ(form_->GLCameraTextNoTimestamp->SceneScale(), 488.0f / 500);
+    form_->Relayout();
+    EXPECT_FLOAT_EQ(form_->Scene().Camera()->SceneScale(), 488.0f / 500);
 
     // Short lyrics fit: the bar goes and a relayout follows.
     player_->playlist = {{"/nowhere/x.mp3", "Nobody - Short"}};
     Frame(200);
-    form_->RunResizeHandler();
+    form_->Relayout();
     EXPECT_FALSE(form_->ScrollBarShown());
-    EXPECT_TRUE(form_->TimerResizeEvent->isActive());
-    form_->TimerResizeEventTimer();
-    EXPECT_EQ(form_->GLSceneViewerMain->width(), 300);
+    EXPECT_TRUE(form_->RelayoutPending());
+    Frame(80);
+    EXPECT_EQ(form_->Viewer().width(), 300);
 }
 
-TEST_F(FormMainTest, CloseSavesSettingsAndClosesTheAgent) {
+TEST_F(DisplayWindowTest, CloseSavesSettingsAndClosesTheAgent) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\nCloseZelvaroAgentOnExit=1\r\n");
     FakeAgent agent;
     PlaySong("Nobody - Nothing");
@@ -470,7 +563,7 @@ TEST_F(FormMainTest, CloseSavesSettingsAndClosesTheAgent) {
     EXPECT_NE(text.find("FontSize=23"), std::string::npos);
 }
 
-TEST_F(FormMainTest, QuitWithoutCloseWritesNothing) {
+TEST_F(DisplayWindowTest, QuitWithoutCloseWritesNothing) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\nCloseZelvaroAgentOnExit=1\r\n");
     const auto before = fs::last_write_time(SettingsFile());
     const auto size = fs::file_size(SettingsFile());
@@ -485,25 +578,26 @@ TEST_F(FormMainTest, QuitWithoutCloseWritesNothing) {
     EXPECT_EQ(fs::file_size(SettingsFile()), size);
 }
 
-TEST_F(FormMainTest, HelpPageOrWarning) {
+TEST_F(DisplayWindowTest, HelpPageOrWarning) {
     WriteSettings("");
     Open();
     std::vector<std::string> shown;
     ScopedUserMessageHandler boxes([&shown](const UserMessage& m) { shown.push_back(m.text); });
     form_->ShowHelp();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Documentation not found, please check Winamp/Zelvaro/help");
+    EXPECT_EQ(shown[0],
+              "Documentation not found, please check " + (plugins_ / "Zelvaro" / "Help").string());
     EXPECT_EQ(form_->HelpFileName(), (plugins_ / "Zelvaro" / "Help" / "index.htm").string());
 }
 
-TEST_F(FormMainTest, BadTimeTextGoesToThePluginLog) {
+TEST_F(DisplayWindowTest, BadTimeTextGoesToThePluginLog) {
     WriteSettings("");
     Open();
     EXPECT_EQ(form_->LyricsTimeFromString("1:2x.45"), 60000);
     ASSERT_FALSE(form_->Log().Entries().empty());
     EXPECT_EQ(form_->Log().Entries().back().where, "TFormMain.LyricsTimeFromString[1:2x.45]");
     EXPECT_TRUE(fs::exists(plugins_ / "Zelvaro.log"));
-    EXPECT_EQ(TFormMain::LyricsTimeToString(83450), "1:23.45");
+    EXPECT_EQ(DisplayWindow::LyricsTimeToString(83450), "1:23.45");
 }
 
 }  // namespace

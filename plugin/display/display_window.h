@@ -1,0 +1,209 @@
+#pragma once
+// DisplayWindow, the display plug-in's one window (`TFormMain` in the design documents):
+// a borderless, resizable window whose client area is the 3D view with the lyric lines,
+// plus a scroll bar on the right. It owns every object of the plug-in and runs the song
+// cycle once per frame: poll the player, look up a new song's lyrics, ask the agent when
+// there are none, and show the agent's progress in the status label.
+//
+// Which file holds which part of the window:
+//   display_window.*            lifecycle, the frame, the song cycle, modes, settings
+//                               effects, moving and sizing the window
+//   display_scene.*             the display scene's fixed objects and the fonts
+//   display_text_no_timestamp.* the lyrics view (the lyrics mode): lines, separator,
+//                               scrolling
+//   edit_scene.*                the editing mode's view
+//   status_label.*              the status label and its hiding
+//   agent_conversation.*        requests to the agent and its answers
+//   frame_timer.h               the window's delays, on the song's clock
+//   spectrum_source.*           the host's spectrum as the last Render left it
+
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "plugin/core/log/plugin_log.h"
+#include "plugin/core/lookup/lyric_file_index.h"
+#include "plugin/core/lyrics/lyrics_time.h"
+#include "plugin/core/lyrics/text_lyrics.h"
+#include "plugin/core/player/song_memory.h"
+#include "plugin/core/settings/settings.h"
+#include "plugin/core/tags/mp3_tag.h"
+#include "plugin/display/agent_conversation.h"
+#include "plugin/display/display_mode.h"
+#include "plugin/display/display_scene.h"
+#include "plugin/display/display_text_no_timestamp.h"
+#include "plugin/display/edit_scene.h"
+#include "plugin/display/frame_timer.h"
+#include "plugin/display/status_label.h"
+#include "plugin/scene/cadencer.h"
+#include "plugin/scene/scene_viewer.h"
+#include "shared/msg/message_layer.h"
+#include "shared/platform/user_message.h"
+
+namespace zelvaro {
+
+// What the window needs from its surroundings; tests give their own.
+struct DisplayEnvironment {
+    // The song memory; it lives as long as the library, longer than any window.
+    SongMemory* song = nullptr;
+    // The player's "Plugins/" folder, ending with "/".
+    std::string pluginsDirectory;
+    // Posts the quit message that makes the host stop the module.
+    std::function<void()> postQuit;
+};
+
+class DisplayWindow final : public QWidget, public SettingsDisplay, private LyricViewHost {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DisplayWindow)
+
+public:
+    // The message-layer class of the window, as the agent knows it.
+    static constexpr std::string_view kWindowClass = "TFormMain";
+
+    explicit DisplayWindow(DisplayEnvironment environment);
+    ~DisplayWindow() override;
+
+    // The module's Render: one frame.
+    void FrameTick();
+    // True when the mode changed.
+    bool SetDisplayMode(DisplayMode mode);
+    [[nodiscard]] DisplayMode Mode() const { return mode_; }
+    // The song-change step: the lyrics of the playing song, or the placeholder and a
+    // request to the agent.
+    void LoadSongLyrics();
+    // Lays the current mode out now (as the deferred relayout does).
+    void Relayout();
+    void ToggleMaximized();
+    // The frame-rate label in the top corner, updated every second while shown.
+    void ShowFrameRate(bool shown);
+    void ShowHelp();
+    [[nodiscard]] std::string HelpFileName() const;
+
+    void AddToLog(std::string_view where, std::string_view what) { log_.AddToLog(where, what); }
+    // The editor's time texts; a bad text is logged to this window's log.
+    [[nodiscard]] std::int32_t LyricsTimeFromString(std::string_view text) {
+        return zelvaro::LyricsTimeFromString(text, log_.Sink());
+    }
+    [[nodiscard]] static std::string LyricsTimeToString(std::int32_t ms) {
+        return zelvaro::LyricsTimeToString(ms);
+    }
+
+    // SettingsDisplay: the settings' effects on the display.
+    [[nodiscard]] int FontSize() const override;
+    void SetFontSize(int points) override;
+    void ChangeTextSize(bool larger) override;
+    [[nodiscard]] float VisualizationScaleX() const override;
+    void SetVisualizationScale(float scale) override;
+    void SetVisualizationVisible(bool visible) override;
+    void RebuildVisualization(int radius) override;
+    void SetButtonsVisible(bool visible) override;
+    [[nodiscard]] float SeparatorDistance() const override;
+    void SetSeparatorDistance(float pixels) override;
+    void SetSeparatorVisible(bool visible) override;
+    void NudgeWidth() override;
+    void EnableMouseGestureRecognition() override;
+
+    // The owned parts other parts of the plug-in work with.
+    [[nodiscard]] TSettings& Settings() { return *settings_; }
+    [[nodiscard]] const TTextLyrics& Lyrics() const override { return lyrics_; }
+    [[nodiscard]] TPluginLog& Log() { return log_; }
+    [[nodiscard]] msg::WindowHandle MessageWindowHandle() const;
+    [[nodiscard]] const TDisplayTextNoTimestamp& LyricsView() const { return *lyricsView_; }
+    [[nodiscard]] EditScene& EditView() { return *editScene_; }
+    [[nodiscard]] scene::SceneViewer& Viewer() override { return *viewer_; }
+
+    // What the window shows, for the other parts and for tests.
+    [[nodiscard]] QString StatusText() const { return status_->Text(); }
+    [[nodiscard]] bool StatusShown() const { return status_->Shown(); }
+    [[nodiscard]] bool StatusHidePending() const { return status_->HidePending(); }
+    [[nodiscard]] bool RequestPending() const { return agent_->RequestPending(); }
+    [[nodiscard]] bool ScrollBarShown() const override { return !scrollBar_->isHidden(); }
+    [[nodiscard]] bool RelayoutPending() const { return relayoutTimer_.IsActive(); }
+    [[nodiscard]] bool AutoScrollPaused() const override { return allowScrollTimer_.IsActive(); }
+    // Holds the lines where the user put them for a while (a manual scroll).
+    void PauseAutoScroll() override { allowScrollTimer_.Start(); }
+    [[nodiscard]] int VisualizationRadius() const { return visualizationRadius_; }
+    [[nodiscard]] const DisplayScene& Scene() const { return *displayScene_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // Steps of the window's life.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void StartAgent();
+
+    [[nodiscard]] DisplayModeView& CurrentView();
+    void RunFrameTimers();
+    void LayoutChildren();
+    // The display camera's scale for the current size.
+    void FormResize();
+    msg::MessageReply HandleMessage(const msg::Message& m);
+
+    // Input: the current mode first, then the lyrics view, then the window itself.
+    void MouseMoved(QMouseEvent* event);
+    void MousePressed(QMouseEvent* event);
+    void MouseDoubleClicked(QMouseEvent* event);
+    // Resizing from the edges of the borderless window; true when it started.
+    bool StartEdgeResize(QMouseEvent* event);
+
+    // LyricViewHost
+    [[nodiscard]] const TSettings& Settings() const override { return *settings_; }
+    [[nodiscard]] std::int32_t SongPositionMs() override;
+    [[nodiscard]] QSize WindowSize() const override { return size(); }
+    [[nodiscard]] scene::Camera* DisplayCamera() override { return displayScene_->Camera(); }
+    void TextSizeStepped(int points) override { settings_->SetTextSizeSlider(points); }
+    void RelayoutSoon() override { relayoutTimer_.Start(); }
+    void StepSceneClock() override { cadencer_.Progress(); }
+    void SetScrollBarShown(bool shown) override;
+    void ShowScrollState(const layout::ScrollBarState& state) override;
+    void ArrangeAnchors() override;
+    void ArrangeWindowParts() override;
+
+    DisplayEnvironment env_;
+    TPluginLog log_;
+    ScopedUserMessageHandler messageBoxes_;
+
+    // Widgets (owned by this window as their Qt parent).
+    scene::SceneViewer* viewer_ = nullptr;
+    QScrollBar* scrollBar_ = nullptr;
+
+    DisplayFonts fonts_;
+    std::unique_ptr<DisplayScene> displayScene_;
+    std::unique_ptr<EditScene> editScene_;
+    std::unique_ptr<StatusLabel> status_;
+    scene::Cadencer cadencer_;
+
+    std::unique_ptr<TSettings> settings_;
+    std::unique_ptr<TMp3Tag> mp3Tag_;
+    TLyricFileIndex lyricIndex_;
+    TTextLyrics lyrics_;
+    std::unique_ptr<TDisplayTextNoTimestamp> lyricsView_;
+    std::unique_ptr<msg::Window> messageWindow_;
+    std::unique_ptr<AgentConversation> agent_;
+
+    DisplayMode mode_ = DisplayMode::Created;
+    FrameTimer relayoutTimer_{80};
+    FrameTimer allowScrollTimer_{2000};
+    FrameTimer frameRateTimer_{1000};
+    std::uint32_t lastPollTick_ = 0;
+    // Cursor minus window position at the last press: where the window is held.
+    QPoint dragOffset_;
+    int visualizationRadius_ = 0;
+    bool mouseGestures_ = false;
+    bool inSongChange_ = false;
+    bool shownOnce_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace zelvaro
