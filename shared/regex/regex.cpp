@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+
 namespace zelvaro {
 
 struct Regex::Impl {
@@ -16,6 +18,52 @@ struct Regex::Impl {
 };
 
 namespace {
+
+// Put at the start of every pattern, so it runs once at each start position a match
+// tries: there the time budget of the call is looked at. (PCRE2's own limits count
+// anew at each start position, so alone they let a crafted page cost seconds.)
+constexpr std::string_view kAttemptCallout = "(?C255)";
+
+// The deadline of the match running on this thread, for the callout.
+thread_local Regex::Deadline tDeadline;
+
+int CheckDeadline(pcre2_callout_block* /*block*/, void* /*data*/) {
+    return Regex::Clock::now() > tDeadline ? PCRE2_ERROR_CALLOUT : 0;
+}
+
+struct JitStackFree {
+    void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
+};
+
+// The compiled matcher's stack for this thread. Its memory is only reserved up front
+// and is taken as deep matches need it. Null (out of memory) leaves PCRE2's small
+// default stack, and a match that outgrows it runs again in the interpreter.
+pcre2_jit_stack* ThreadJitStack(void* /*data*/) {
+    thread_local const std::unique_ptr<pcre2_jit_stack, JitStackFree> stack(
+        pcre2_jit_stack_create(32 * 1024, Regex::kJitStackBytes, nullptr));
+    return stack.get();
+}
+
+bool IsVerbNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '=';
+}
+
+// Where the callout goes: after the settings a pattern may name only at its very start,
+// such as "(*UTF)" or "(*LIMIT_MATCH=9)".
+std::size_t AfterStartSettings(std::string_view pattern) {
+    std::size_t pos = 0;
+    while (pattern.substr(pos, 2) == "(*") {
+        std::size_t end = pos + 2;
+        while (end < pattern.size() && IsVerbNameCharacter(pattern[end])) {
+            ++end;
+        }
+        if (end == pos + 2 || end >= pattern.size() || pattern[end] != ')') {
+            break;
+        }
+        pos = end + 1;
+    }
+    return pos;
+}
 
 struct MatchData {
     explicit MatchData(const pcre2_code* code)
@@ -35,17 +83,25 @@ std::string_view RegexMatch::Text(std::string_view subject, std::size_t i) const
     return subject.substr(groups[i].start, groups[i].length());
 }
 
-Regex::Regex(std::string_view pattern, Limits limits) {
+Regex::Regex(std::string_view pattern, Limits limits) : timeLimit_(limits.timeLimit) {
+    const std::size_t at = AfterStartSettings(pattern);
+    std::string withCallout(pattern.substr(0, at));
+    withCallout += kAttemptCallout;
+    withCallout += pattern.substr(at);
+
     int code = 0;
     PCRE2_SIZE offset = 0;
     constexpr std::uint32_t kOptions =
         PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY;
-    pcre2_code* compiled =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kOptions,
-                      &code, &offset, nullptr);
+    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(withCallout.data()),
+                                         withCallout.size(), kOptions, &code, &offset, nullptr);
     if (compiled == nullptr) {
         PCRE2_UCHAR buffer[256];
         pcre2_get_error_message(code, buffer, sizeof buffer);
+        // The offset in the pattern as the caller wrote it.
+        if (offset >= at + kAttemptCallout.size()) {
+            offset -= kAttemptCallout.size();
+        }
         error_ = std::string(reinterpret_cast<const char*>(buffer)) + " at offset " +
                  std::to_string(offset);
         return;
@@ -62,6 +118,9 @@ Regex::Regex(std::string_view pattern, Limits limits) {
     }
     pcre2_set_match_limit(impl_->context, limits.matchLimit);
     pcre2_set_depth_limit(impl_->context, limits.depthLimit);
+    pcre2_set_heap_limit(impl_->context, limits.heapLimitKiB);
+    pcre2_set_callout(impl_->context, CheckDeadline, nullptr);
+    pcre2_jit_stack_assign(impl_->context, ThreadJitStack, nullptr);
 }
 
 Regex::~Regex() = default;
@@ -77,7 +136,20 @@ std::size_t Regex::groupCount() const {
     return count;
 }
 
+Regex::Deadline Regex::EffectiveDeadline(Deadline deadline) const {
+    return std::min(deadline, Clock::now() + timeLimit_);
+}
+
 MatchResult Regex::Match(std::string_view subject, std::size_t start) const {
+    return MatchBefore(subject, start, Clock::now() + timeLimit_);
+}
+
+MatchResult Regex::Match(std::string_view subject, std::size_t start, Deadline deadline) const {
+    return MatchBefore(subject, start, EffectiveDeadline(deadline));
+}
+
+MatchResult Regex::MatchBefore(std::string_view subject, std::size_t start,
+                               Deadline deadline) const {
     MatchResult result;
     if (!ok()) {
         result.status = MatchStatus::Error;
@@ -91,13 +163,22 @@ MatchResult Regex::Match(std::string_view subject, std::size_t start) const {
         result.status = MatchStatus::Error;
         return result;
     }
-    const int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                               subject.size(), start, 0, md.data, impl_->context);
+    tDeadline = deadline;
+    const auto run = [&](std::uint32_t options) {
+        return pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                           subject.size(), start, options, md.data, impl_->context);
+    };
+    int rc = run(0);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The interpreter keeps its backtracking on the heap, within the heap limit.
+        rc = run(PCRE2_NO_JIT);
+    }
     if (rc == PCRE2_ERROR_NOMATCH) {
         return result;
     }
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-        rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT ||
+        rc == PCRE2_ERROR_CALLOUT) {
         result.status = MatchStatus::LimitExceeded;
         return result;
     }
@@ -120,6 +201,12 @@ MatchResult Regex::Match(std::string_view subject, std::size_t start) const {
 
 std::string Regex::ReplaceAll(std::string_view subject, std::string_view replacement,
                               MatchStatus* status) const {
+    return ReplaceAll(subject, replacement, status, Deadline::max());
+}
+
+std::string Regex::ReplaceAll(std::string_view subject, std::string_view replacement,
+                              MatchStatus* status, Deadline deadline) const {
+    const Deadline until = EffectiveDeadline(deadline);
     auto report = [&](MatchStatus s) {
         if (status != nullptr) {
             *status = s;
@@ -134,7 +221,7 @@ std::string Regex::ReplaceAll(std::string_view subject, std::string_view replace
     std::size_t pos = 0;
     bool any = false;
     while (pos <= subject.size()) {
-        MatchResult r = Match(subject, pos);
+        MatchResult r = MatchBefore(subject, pos, until);
         if (r.status == MatchStatus::NoMatch) {
             break;
         }
@@ -155,7 +242,8 @@ std::string Regex::ReplaceAll(std::string_view subject, std::string_view replace
                 break;
             }
             pos = whole.end + 1;
-            while (pos < subject.size() && (static_cast<unsigned char>(subject[pos]) & 0xC0) == 0x80) {
+            while (pos < subject.size() &&
+                   (static_cast<unsigned char>(subject[pos]) & 0xC0) == 0x80) {
                 ++pos;
             }
         }

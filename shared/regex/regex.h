@@ -2,10 +2,16 @@
 // Regular expressions with the rules lyric-site filters are written for: Perl syntax,
 // case-sensitive, "." matching line breaks, "^" and "$" only at the ends of the whole
 // text, greedy unless "?". Nothing here throws; a bad expression or a match that runs
-// past the work limits is reported as a result, so a hostile filter can never hang the
-// program.
+// past the work limits is reported as a result, so a hostile filter on a crafted page
+// can never hang the program.
+//
+// Work is bounded twice: each attempt at one start position by the step and memory
+// limits, and a whole call (all its start positions, and for ReplaceAll all its
+// matches) by a time limit or a deadline the caller shares between several calls.
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +41,7 @@ struct RegexMatch {
 enum class MatchStatus {
     Matched,
     NoMatch,
-    LimitExceeded,  // the match gave up after its work limit: treat as no match
+    LimitExceeded,  // the match gave up at a work limit or deadline: treat as no match
     Error,          // the expression is not usable
 };
 
@@ -48,12 +54,25 @@ struct MatchResult {
 
 class Regex {
 public:
-    // Limits that bound one match attempt; the defaults end any catastrophic
-    // backtracking in well under a second.
+    using Clock = std::chrono::steady_clock;
+    using Deadline = Clock::time_point;
+
+    // Limits of one match attempt, and the time one call may take in all.
     struct Limits {
+        // Backtracking steps of one attempt at one start position.
         std::uint32_t matchLimit = 2'000'000;
-        std::uint32_t depthLimit = 10'000;
+        // Nesting of backtracking in the interpreter, which runs where compiled
+        // matching is not available or its stack runs out; compiled matching gets a
+        // stack large enough for a whole page (kJitStackBytes) instead.
+        std::uint32_t depthLimit = 1'000'000;
+        // Memory of one attempt in the interpreter.
+        std::uint32_t heapLimitKiB = 64 * 1024;
+        // One Match or ReplaceAll call, over all its start positions and matches.
+        std::chrono::milliseconds timeLimit{250};
     };
+    // The stack of compiled matching, one per thread: enough for expressions such as
+    // "((.|\s)*?)" across a whole 90,000-byte page.
+    static constexpr std::size_t kJitStackBytes = 16 * 1024 * 1024;
 
     explicit Regex(std::string_view pattern) : Regex(pattern, Limits{}) {}
     Regex(std::string_view pattern, Limits limits);
@@ -70,17 +89,28 @@ public:
 
     // First match at or after byte `start`.
     [[nodiscard]] MatchResult Match(std::string_view subject, std::size_t start = 0) const;
+    // The same, ending as LimitExceeded at `deadline` if that comes before the time
+    // limit: for several matches that share one budget, such as those of one page.
+    [[nodiscard]] MatchResult Match(std::string_view subject, std::size_t start,
+                                    Deadline deadline) const;
 
     // Every match replaced by `replacement`, taken literally. Empty matches advance by
     // one character. When the expression is unusable or a match hits its limit the
     // subject comes back unchanged and `status` (if given) says why.
     [[nodiscard]] std::string ReplaceAll(std::string_view subject, std::string_view replacement,
                                          MatchStatus* status = nullptr) const;
+    [[nodiscard]] std::string ReplaceAll(std::string_view subject, std::string_view replacement,
+                                         MatchStatus* status, Deadline deadline) const;
 
 private:
     struct Impl;
+    [[nodiscard]] Deadline EffectiveDeadline(Deadline deadline) const;
+    [[nodiscard]] MatchResult MatchBefore(std::string_view subject, std::size_t start,
+                                          Deadline deadline) const;
+
     std::unique_ptr<Impl> impl_;
     std::string error_;
+    std::chrono::milliseconds timeLimit_{};
 };
 
 }  // namespace zelvaro

@@ -124,7 +124,7 @@ std::optional<std::string> TPerformDownload::LinkForFilter(std::string_view url)
     if (FixedSiteIn(url)) {
         return FixedSiteLink(settings_.LyricsSiteHost, searchName_);
     }
-    return FindResultsLink(pageText_, url);
+    return FindResultsLink(pageText_, url, matchDeadline_);
 }
 
 void TPerformDownload::HandlePage(std::string text) {
@@ -151,6 +151,7 @@ void TPerformDownload::HandlePage(std::string text) {
 }
 
 void TPerformDownload::ReadResultsPage() {
+    StartPageMatchBudget();
     std::optional<std::string> link;
     while (filterIndex_ < filters_.size()) {
         const TFilter& f = filters_[filterIndex_];
@@ -177,6 +178,7 @@ void TPerformDownload::ReadResultsPage() {
 }
 
 void TPerformDownload::LyricPageArrived() {
+    StartPageMatchBudget();
     host_.SetStatusLine("Main lyric page done");
     const TFilter& filter = filters_[filterIndex_];
     currentExpression_ = filter.RegExpr;
@@ -206,6 +208,7 @@ void TPerformDownload::LyricPageArrived() {
 }
 
 void TPerformDownload::FollowedPageArrived() {
+    StartPageMatchBudget();
     currentExpression_ = filters_[filterIndex_].RegExpr;
     const std::string lyrics = ExtractLyrics();
     if (LooksLikeLyrics(lyrics)) {
@@ -244,7 +247,7 @@ std::optional<TPerformDownload::ChosenGroup> TPerformDownload::MatchCurrentExpre
     ReplaceEvery(expression, "%Artist%", ArtistOf(searchName_));
     ReplaceEvery(expression, "%Title%", TitleOf(searchName_));
     const Regex regex(expression);
-    const MatchResult result = regex.Match(pageText_);
+    const MatchResult result = regex.Match(pageText_, 0, matchDeadline_);
     if (!result.matched()) {
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 // the pause after a results page) and the next step runs when the page has arrived or
 // failed. One search at a time; StartSearch begins afresh whatever was under way.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "agent/core/search/search_ports.h"
 #include "agent/core/search/web_settings.h"
 #include "shared/filters/filter.h"
+#include "shared/regex/regex.h"
 
 namespace zelvaro {
 
@@ -38,6 +40,10 @@ class TPerformDownload final : public PageDownloadListener {
 public:
     // How long the search waits after a results page before reading it.
     static constexpr int kResultsPagePauseMs = 1000;
+    // The time all filter expressions together may take over one page. The search runs
+    // on the window's thread, and the display's sends wait while it matches; a crafted
+    // page yields no lyrics rather than a stalled agent.
+    static constexpr std::chrono::milliseconds kPageMatchBudget{300};
 
     // Filters are read from `agentDirectory` at every search. The search registers
     // itself as the downloader's listener for its lifetime.
@@ -109,6 +115,7 @@ private:
     void Finish(std::string_view extracted);
     void ReportNotFound();
     void Fetch(const std::string& address);
+    void StartPageMatchBudget() { matchDeadline_ = Regex::Clock::now() + kPageMatchBudget; }
     // A newer request waits: this search must neither go on nor report anything. The
     // display often sends its next request while a status is being delivered to it,
     // so this is asked again after every send.
@@ -130,6 +137,8 @@ private:
     std::string resultsPage_;
     std::size_t queryStart_ = 0;
     std::string fetchedAddress_;  // the address of the page being fetched
+    // When matching on the current page gives up.
+    Regex::Deadline matchDeadline_ = Regex::Deadline::max();
 };
 
 }  // namespace zelvaro

@@ -118,7 +118,8 @@ std::optional<std::string> FixedSiteLink(std::string_view host, std::string_view
            ".html";
 }
 
-std::optional<std::string> FindResultsLink(std::string_view resultsPage, std::string_view url) {
+std::optional<std::string> FindResultsLink(std::string_view resultsPage, std::string_view url,
+                                           Regex::Deadline deadline) {
     std::string site(url);
     // Dots match any character here, as they always have in filter urls.
     const Regex prefix("(http://www.|www.)(.*)");
@@ -126,7 +127,7 @@ std::optional<std::string> FindResultsLink(std::string_view resultsPage, std::st
         site = std::string(m.match.Text(site, 2));
     }
     const Regex link("<a href=((http://www|www)." + site + "/.*?(.html|\\s|>|<))");
-    const MatchResult m = link.Match(resultsPage);
+    const MatchResult m = link.Match(resultsPage, 0, deadline);
     if (!m.matched() || !m.match.GroupMatched(1)) {
         return std::nullopt;
     }

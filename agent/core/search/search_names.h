@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/regex/regex.h"
+
 namespace zelvaro {
 
 // The text before the first "-" of "Artist - Title", trimmed of characters 0..32;
@@ -34,8 +36,10 @@ namespace zelvaro {
 // The first link on a results page to the site `url` names (with or without a leading
 // "http://www." or "www."), as the unquoted "<a href=" links of a results page carry
 // it; nothing when there is none or the url makes no usable expression.
-[[nodiscard]] std::optional<std::string> FindResultsLink(std::string_view resultsPage,
-                                                         std::string_view url);
+// Matching gives up (no link) at `deadline`.
+[[nodiscard]] std::optional<std::string> FindResultsLink(
+    std::string_view resultsPage, std::string_view url,
+    Regex::Deadline deadline = Regex::Deadline::max());
 
 // The target of the last "href=" in `text`, made absolute against `base`, the address
 // of the page the text came from ("../" climbs a folder, "/" starts at the host).

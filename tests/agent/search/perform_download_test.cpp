@@ -359,11 +359,27 @@ TEST_F(SearchTest, EntityAndBreakHeavyLyricPages) {
 }
 
 TEST_F(SearchTest, CatastrophicExpressionEndsAsNoLyrics) {
-    UseFilters({Site("www.a.test", "((a|a)+)+[^a]", "((a|aa)+)+[^a]")});
-    ServeResults("<a href=www.a.test/1.html>");
-    web.pages["www.a.test/1.html"] = FakePage{std::string(30'000, 'a')};
-    Run("Band - Song");
-    EXPECT_EQ(host.outcome, SearchOutcome::NotFound);
+    struct Case {
+        const char* expression;
+        std::string page;
+    };
+    // The first gives up at its first start position; the second costs up to the step
+    // limit at every one of 90,000 positions (minutes of work) and ends with the page's
+    // time budget.
+    const Case cases[] = {
+        {"((a|a)+)+[^a]", std::string(30'000, 'a')},
+        {"a{0,1500}a{0,1500}!x", std::string(89'990, 'a') + "!y x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        host = testing::RecordingHost();
+        UseFilters({Site("www.a.test", c.expression, c.expression)});
+        ServeResults("<a href=www.a.test/1.html>");
+        web.pages["www.a.test/1.html"] = FakePage{c.page};
+        Run("Band - Song");
+        EXPECT_EQ(host.outcome, SearchOutcome::NotFound);
+        EXPECT_THAT(host.SentWithoutProgress(), ::testing::Contains("Trying next seach engine.."));
+    }
 }
 
 struct ExtractCase {

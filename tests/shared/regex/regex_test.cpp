@@ -79,6 +79,80 @@ TEST(Regex, CatastrophicBacktrackingEndsAsNoMatch) {
     EXPECT_FALSE(classic.Match(std::string(30, 'a') + "b").matched());
 }
 
+// Lyric-site expressions written with alternations inside a repeated group keep one
+// frame per character on the compiled matcher's stack: a whole page must fit.
+TEST(Regex, RepeatedAlternationsSpanAWholePage) {
+    std::string lyric;
+    while (lyric.size() < 1000) {
+        lyric += "a lyric line, sung\r\n";
+    }
+    std::string page(90'000 - lyric.size() - 64, 'x');
+    for (std::size_t i = 79; i < page.size(); i += 80) {
+        page[i] = '\n';
+    }
+    struct Case {
+        const char* what;
+        std::string subject;
+        std::size_t groupLength;
+    };
+    const std::string wholePage = "<div>" + page + lyric + "</div>";
+    const std::string lyricBlock = page + "<div>" + lyric + "</div>";
+    const Case cases[] = {
+        {"the whole page", wholePage, page.size() + lyric.size()},
+        {"a 1 KB lyric block at the end of a page", lyricBlock, lyric.size()},
+    };
+    for (const Case& c : cases) {
+        for (const char* pattern :
+             {"<div>((.|\\s)*?)</div>", "<div>((.|\\s)*)</div>", "<div>((?:.|\\n)+)</div>"}) {
+            SCOPED_TRACE(std::string(c.what) + ": " + pattern);
+            const Regex re(pattern);
+            const MatchResult r = re.Match(c.subject);
+            ASSERT_EQ(r.status, MatchStatus::Matched);
+            EXPECT_EQ(r.match.groups[1].length(), c.groupLength);
+        }
+    }
+}
+
+// A few nested ranges make every start position cost up to the step limit: one page
+// is tens of thousands of such attempts, minutes of work. The time budget of the call
+// ends it as a clean no-match.
+TEST(Regex, CraftedPageEndsAtTheCallsTimeBudget) {
+    const std::string page = std::string(90'000, 'a') + "!y x";
+    for (const char* pattern : {"a{0,1500}a{0,1500}!x", "(.{0,1000})(.{0,1000})!x"}) {
+        SCOPED_TRACE(pattern);
+        const Regex re(pattern, Regex::Limits{.timeLimit = std::chrono::milliseconds(100)});
+        EXPECT_EQ(re.Match(page).status, MatchStatus::LimitExceeded);
+        MatchStatus status{};
+        EXPECT_EQ(re.ReplaceAll(page, "-", &status), page);
+        EXPECT_EQ(status, MatchStatus::LimitExceeded);
+    }
+}
+
+TEST(Regex, ADeadlineSharedBySeveralCallsEndsThemAll) {
+    const Regex easy("(b+)");
+    const std::string subject = "aaabbb";
+    ASSERT_TRUE(easy.Match(subject, 0, Regex::Clock::now() + std::chrono::seconds(5)).matched());
+    const Regex::Deadline spent = Regex::Clock::now();
+    EXPECT_EQ(easy.Match(subject, 0, spent).status, MatchStatus::LimitExceeded);
+    MatchStatus status{};
+    EXPECT_EQ(easy.ReplaceAll(subject, "-", &status, spent), subject);
+    EXPECT_EQ(status, MatchStatus::LimitExceeded);
+}
+
+TEST(Regex, SettingsAtThePatternStartStillWork) {
+    const Regex utf("(*UTF)(*LIMIT_MATCH=100000)caf\xC3\xA9");
+    ASSERT_TRUE(utf.ok()) << utf.error();
+    EXPECT_TRUE(utf.Match("un caf\xC3\xA9").matched());
+    const Regex limited("(*LIMIT_MATCH=1000)(a|aa)+(b|c)*x$");
+    ASSERT_TRUE(limited.ok()) << limited.error();
+    EXPECT_EQ(limited.Match(std::string(40, 'a') + "x!").status, MatchStatus::LimitExceeded);
+    // Faults are reported where the caller wrote them.
+    EXPECT_NE(Regex("ab)c").error().find("at offset 2"), std::string::npos)
+        << Regex("ab)c").error();
+    EXPECT_NE(Regex("(*UTF)ab)c").error().find("at offset 8"), std::string::npos)
+        << Regex("(*UTF)ab)c").error();
+}
+
 TEST(Regex, ReplacesEveryMatchLiterally) {
     struct Case {
         const char* pattern;
@@ -89,7 +163,10 @@ TEST(Regex, ReplacesEveryMatchLiterally) {
     const Case cases[] = {
         {"(<br.?.?.?>)|(<BR.?.?.?>)", "a<br>b<BR />c<Br>d", "\r\n", "a\r\nb\r\nc<Br>d"},
         {"x*", "ab", "-", "-a-b-"},  // empty matches step over one character
-        {"\xC3\xA9?", "\xC3\xA9" "z", "_", "__z_"},
+        {"\xC3\xA9?",
+         "\xC3\xA9"
+         "z",
+         "_", "__z_"},
         {"q", "none here", "$1", "none here"},
         {"n", "none", "$1", "$1o$1e"},  // the replacement is not a template
     };
@@ -101,7 +178,9 @@ TEST(Regex, ReplacesEveryMatchLiterally) {
 
 TEST(Regex, InvalidUtf8SubjectDoesNotFail) {
     const Regex re("b");
-    EXPECT_TRUE(re.Match("a\xFF\xFE" "b").matched());
+    EXPECT_TRUE(re.Match("a\xFF\xFE"
+                         "b")
+                    .matched());
 }
 
 }  // namespace
