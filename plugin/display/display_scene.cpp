@@ -20,6 +20,11 @@ scene::HudText* AddHudText(scene::SceneObject& parent, const char* name, const Q
 DisplayScene::DisplayScene(const DisplayFonts& fonts) {
     scene::SceneObject& root = scene_.Root();
     visualization_ = root.AddNewChild<scene::SceneGroup>("visualization");
+    // Seen from above at an angle: pitch 40, roll 5 and turn 8 degrees.
+    visualization_->SetDirection({0.0576081f, 0.649586f, 0.758103f});
+    visualization_->SetUp({-0.14633f, 0.756657f, -0.637227f});
+    // Its designed size; the Scale setting takes it as its default.
+    visualization_->SetScale(0.5f);
     auto* light = root.AddNewChild<scene::LightSource>("light");
     light->SetPosition({0, -20, 50});
     light->SetConstantAttenuation(1);

@@ -13,6 +13,7 @@
 
 #include "plugin/core/lookup/lyrics_lookup.h"
 #include "plugin/core/lookup/song_name.h"
+#include "plugin/display/spectrum_source.h"
 #include "shared/launch/program_start.h"
 #include "shared/platform/tick_counter.h"
 
@@ -182,6 +183,11 @@ void DisplayWindow::FrameTick() {
     }
     RunFrameTimers();
     cadencer_.Progress();
+    if (settings_->ShowVisualization && visualization_) {
+        (void)visualization_->Update(
+            SpectrumRow(),
+            {settings_->UpdateTimeMs, settings_->VisStyle, settings_->VisEnableBeatDetection}, now);
+    }
     if (mode_ == DisplayMode::Edit) {
         editScene_->FrameUpdate();
     }
@@ -468,8 +474,12 @@ void DisplayWindow::SetVisualizationVisible(bool visible) {
 }
 
 void DisplayWindow::RebuildVisualization(int radius) {
+    // The cubes go first, then the field that drew them; the new field starts with the
+    // gain at 1.
     displayScene_->Visualization().DeleteChildren();
-    visualizationRadius_ = radius;
+    visualization_.reset();
+    visualization_ = std::make_unique<TCubeVisualization>(radius, visualizationClock_,
+                                                          displayScene_->Visualization());
 }
 
 void DisplayWindow::SetButtonsVisible(bool visible) {

@@ -14,6 +14,7 @@
 //   edit_scene.*                the editing mode's view
 //   status_label.*              the status label and its hiding
 //   agent_conversation.*        requests to the agent and its answers
+//   cube_visualization.*        the field of cubes (its numbers: plugin/core/visualization)
 //   frame_timer.h               the window's delays, on the song's clock
 //   spectrum_source.*           the host's spectrum as the last Render left it
 
@@ -32,7 +33,9 @@
 #include "plugin/core/player/song_memory.h"
 #include "plugin/core/settings/settings.h"
 #include "plugin/core/tags/mp3_tag.h"
+#include "plugin/core/visualization/visualization.h"
 #include "plugin/display/agent_conversation.h"
+#include "plugin/display/cube_visualization.h"
 #include "plugin/display/display_mode.h"
 #include "plugin/display/display_scene.h"
 #include "plugin/display/display_text_no_timestamp.h"
@@ -126,7 +129,12 @@ public:
     [[nodiscard]] bool AutoScrollPaused() const override { return allowScrollTimer_.IsActive(); }
     // Holds the lines where the user put them for a while (a manual scroll).
     void PauseAutoScroll() override { allowScrollTimer_.Start(); }
-    [[nodiscard]] int VisualizationRadius() const { return visualizationRadius_; }
+    // The field of cubes (there is always one once the window is created).
+    [[nodiscard]] const TCubeVisualization& Visualization() const { return *visualization_; }
+    [[nodiscard]] int VisualizationRadius() const { return visualization_->Radius(); }
+    // The field's sensitivity: every spectrum value is multiplied by it (not saved).
+    [[nodiscard]] float VisualizationGain() const { return visualization_->Gain(); }
+    void SetVisualizationGain(float gain) { visualization_->SetGain(gain); }
     [[nodiscard]] const DisplayScene& Scene() const { return *displayScene_; }
 
 protected:
@@ -191,6 +199,8 @@ private:
     std::unique_ptr<TDisplayTextNoTimestamp> lyricsView_;
     std::unique_ptr<msg::Window> messageWindow_;
     std::unique_ptr<AgentConversation> agent_;
+    VisualizationClock visualizationClock_;
+    std::unique_ptr<TCubeVisualization> visualization_;
 
     DisplayMode mode_ = DisplayMode::Created;
     FrameTimer relayoutTimer_{80};
@@ -199,7 +209,6 @@ private:
     std::uint32_t lastPollTick_ = 0;
     // Cursor minus window position at the last press: where the window is held.
     QPoint dragOffset_;
-    int visualizationRadius_ = 0;
     bool mouseGestures_ = false;
     bool inSongChange_ = false;
     bool shownOnce_ = false;

@@ -167,6 +167,35 @@ void SceneRenderer::DrawMesh(const Mesh& mesh, const Material& material) {
     }
 }
 
+void SceneRenderer::DrawColouredMesh(const float* vertices, const float* normals,
+                                     const float* colours, int vertexCount, Color ambient) {
+    if (vertexCount <= 0) {
+        return;
+    }
+    PrepareSolid();
+    glEnable(GL_LIGHTING);
+    SetColor(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    SetColor(GL_FRONT_AND_BACK, GL_SPECULAR, {0, 0, 0, 1});
+    SetColor(GL_FRONT_AND_BACK, GL_EMISSION, {0, 0, 0, 1});
+    // The colour array stands for the diffuse reflectance, vertex by vertex.
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glNormalPointer(GL_FLOAT, 0, normals);
+    glColorPointer(4, GL_FLOAT, 0, colours);
+    // Closed boxes: only their outside is seen. That also keeps a box flattened to
+    // nothing showing its lit top rather than its dark bottom in the same place.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+    glDisable(GL_CULL_FACE);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_COLOR_MATERIAL);
+}
+
 void SceneRenderer::DrawLine(Vec3 from, Vec3 to, Color color) {
     PrepareSolid();
     glDisable(GL_LIGHTING);

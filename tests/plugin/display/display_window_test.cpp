@@ -4,6 +4,8 @@
 
 #include "plugin/display/display_window.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "plugin/display/spectrum_source.h"
 #include "shared/agentlink/handshake.h"
 #include "shared/msg/message_layer.h"
 #include "shared/platform/tick_counter.h"
+#include "shared/vis/vis_api.h"
 #include "tests/support/fake_player.h"
 #include "tests/support/temp_dir.h"
 
@@ -598,6 +602,101 @@ TEST_F(DisplayWindowTest, BadTimeTextGoesToThePluginLog) {
     EXPECT_EQ(form_->Log().Entries().back().where, "TFormMain.LyricsTimeFromString[1:2x.45]");
     EXPECT_TRUE(fs::exists(plugins_ / "Zelvaro.log"));
     EXPECT_EQ(DisplayWindow::LyricsTimeToString(83450), "1:23.45");
+}
+
+// The field of cubes under the lyrics, fed the way Render feeds it.
+class CubeFieldTest : public DisplayWindowTest {
+protected:
+    void TearDown() override {
+        SetSpectrumSource(nullptr);
+        DisplayWindowTest::TearDown();
+    }
+    void Spectrum(unsigned char value) {
+        std::fill(std::begin(module_.spectrumData[0]), std::end(module_.spectrumData[0]), value);
+        SetSpectrumSource(&module_);
+    }
+    // The share of pixels in the field's area (below the separator, around its centre)
+    // for which `is` holds.
+    template <class Is>
+    double FieldPixels(Is is) {
+        form_->Viewer().update();
+        QTest::qWait(50);
+        const QImage image = form_->Viewer().grabFramebuffer();
+        const int cx = image.width() / 2;
+        const int cy = image.height() - 75;
+        int hits = 0;
+        int all = 0;
+        for (int y = cy - 40; y < cy + 40; ++y) {
+            for (int x = cx - 120; x < cx + 120; ++x) {
+                ++all;
+                hits += is(image.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        return static_cast<double>(hits) / all;
+    }
+
+    winampVisModule module_{};
+};
+
+TEST_F(CubeFieldTest, RebuildingKeepsTheGridAndResetsTheGain) {
+    WriteSettings("[Visualization]\r\nVisRadius=5\r\n");
+    Open();
+    EXPECT_EQ(form_->Visualization().Field().CubeCount(), 121u);
+    form_->SetVisualizationGain(2.0f);
+    form_->Settings().SetVisRadius(19);
+    EXPECT_EQ(form_->VisualizationRadius(), 18);
+    EXPECT_EQ(form_->Visualization().Field().CubeCount(), 37u * 37u);
+    EXPECT_FLOAT_EQ(form_->VisualizationGain(), 1.0f);
+    EXPECT_EQ(form_->Scene().Visualization().Count(), 1u);  // the old cubes went
+}
+
+TEST_F(CubeFieldTest, TheFieldMovesWithTheSpectrumOnlyWhileShown) {
+    WriteSettings("[Display]\r\nShowVisualization=1\r\n[Visualization]\r\nVisRadius=2\r\n");
+    Open();
+    // Before Render published a spectrum every bin reads 1.
+    Frame(100);
+    EXPECT_FLOAT_EQ(form_->Visualization().CubeZScale(0), 1.0f / 30);
+    Spectrum(90);
+    Frame(100);
+    EXPECT_FLOAT_EQ(form_->Visualization().CubeZScale(0), 90.0f / 30);
+    // Hidden: no update, the cubes keep their heights.
+    form_->Settings().SetShowVisualization(false);
+    Spectrum(200);
+    Frame(100);
+    EXPECT_FLOAT_EQ(form_->Visualization().CubeZScale(0), 90.0f / 30);
+    EXPECT_FALSE(form_->Scene().Visualization().Visible());
+}
+
+TEST_F(CubeFieldTest, LoudMusicShowsRedCubesSilenceFlatBrownOnes) {
+    WriteSettings(
+        "[Display]\r\nShowVisualization=1\r\n"
+        "[Visualization]\r\nVisRadius=6\r\nVisStyle=1\r\nVisEnableBeatDetection=0\r\n");
+    Open();
+    const auto reddish = [](QRgb p) {
+        return qRed(p) > 90 && qRed(p) > 2 * qGreen(p) && qRed(p) > 2 * qBlue(p);
+    };
+    const auto brownish = [](QRgb p) {
+        return qRed(p) > 20 && qRed(p) > qGreen(p) && qGreen(p) > qBlue(p) &&
+               qRed(p) < 2 * qGreen(p);
+    };
+    Spectrum(255);
+    Frame(100);
+    const double loudRed = FieldPixels(reddish);
+    form_->Viewer().grabFramebuffer().save(
+        QString::fromStdString((temp_.path() / "loud.png").string()));
+    Spectrum(0);
+    Frame(100);
+    const double silentRed = FieldPixels(reddish);
+    const double silentBrown = FieldPixels(brownish);
+    if (const char* keep = std::getenv("ZELVARO_SCREENSHOT_DIR")) {
+        fs::copy_file(temp_.path() / "loud.png", fs::path(keep) / "cube-field-loud.png",
+                      fs::copy_options::overwrite_existing);
+        form_->Viewer().grabFramebuffer().save(
+            QString::fromStdString((fs::path(keep) / "cube-field-silent.png").string()));
+    }
+    EXPECT_GT(loudRed, 0.05);
+    EXPECT_LT(silentRed, 0.001);
+    EXPECT_GT(silentBrown, 0.01);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// A field of axis-aligned cubes drawn as one batch: one vertex array for all of them,
+// rewritten in place when a cube's height or colour changes, so that a field of over a
+// thousand cubes costs one draw call and no allocation per frame. Each cube can be
+// stretched along z about its centre and has a diffuse colour of its own; the ambient
+// colour is the whole field's.
+
+#include <cstddef>
+#include <vector>
+
+#include "plugin/core/scene/color.h"
+#include "plugin/core/scene/scene_math.h"
+#include "plugin/scene/scene_object.h"
+
+namespace zelvaro::scene {
+
+class CubeField : public SceneObject {
+public:
+    explicit CubeField(std::string name = {}) : SceneObject(std::move(name)) {}
+
+    // Cubes of edge `edge` centred at `centres`, unstretched, diffuse grey.
+    void Build(const std::vector<Vec3>& centres, float edge);
+    [[nodiscard]] std::size_t CubeCount() const { return centres_.size(); }
+
+    // Stretches cube k to `zScale` times its edge along z and colours it. The field
+    // reports the change once, through Changed(), after a batch of these.
+    void SetCube(std::size_t k, float zScale, Color diffuse);
+    void SetAmbient(Color ambient) { ambient_ = ambient; }
+    void Changed() { NotifyChange(); }
+
+    [[nodiscard]] Color Ambient() const { return ambient_; }
+    [[nodiscard]] int VertexCount() const { return static_cast<int>(vertices_.size() / 3); }
+
+    void Draw(SceneRenderer& renderer) const override;
+
+private:
+    std::vector<Vec3> centres_;
+    // The cube's own vertex z values (before stretching), the same for every cube.
+    std::vector<float> unitZ_;
+    std::vector<float> vertices_;
+    std::vector<float> normals_;
+    std::vector<float> colours_;
+    Color ambient_{0.2f, 0.2f, 0.2f, 1};
+};
+
+}  // namespace zelvaro::scene
