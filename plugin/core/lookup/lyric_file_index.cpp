@@ -27,13 +27,39 @@ EntryKey KeyOf(const std::string& name) {
     return {FoldFileNameCase(name), name};
 }
 
+// What a symbolic link in a folder stood for when it was last read: a folder (followed,
+// or passed over as a loop) with its device and inode, or a file (whatever else it
+// points to, nothing included).
+struct LinkTarget {
+    bool folder = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    friend bool operator==(const LinkTarget&, const LinkTarget&) = default;
+};
+
 struct Folder {
     std::string name;  // in its parent; empty for the top folder
     Folder* parent = nullptr;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool linked = false;  // reached through a symbolic link
     int watch = -1;
     bool readable = false;
     std::map<EntryKey, std::unique_ptr<Folder>> subfolders;
+    std::map<std::string, LinkTarget> links;  // the symbolic links among its entries
 };
+
+// True when the folder, or one it lies in, is the one with this device and inode: a link
+// to it would make the walk go round for ever.
+bool OnChain(const Folder& folder, dev_t device, ino_t inode) {
+    for (const Folder* f = &folder; f != nullptr; f = f->parent) {
+        if (f->device == device && f->inode == inode) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The files of the whole tree in one open-addressing table keyed by the hash of their
 // folded names: a lookup costs one probe however many folders there are, and reading a
@@ -182,18 +208,38 @@ private:
     std::size_t live_ = 0;
 };
 
-enum class EntryKind { Folder, File, Other };
+enum class EntryKind { Folder, LinkedFolder, Loop, File, Other };
 
-EntryKind KindOfMode(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return EntryKind::Folder;
+struct EntryInfo {
+    EntryKind kind = EntryKind::Other;
+    LinkTarget link;  // for symbolic links
+    bool isLink = false;
+};
+
+// What an entry of `folder` is. Symbolic links to folders are followed, unless the folder
+// they reach is `folder` itself or one it lies in; every other link counts as a file,
+// whatever it points to (a dangling one included). `lst` is the entry's own status.
+EntryInfo Classify(const Folder& folder, int dirFd, const char* name, const struct stat& lst) {
+    EntryInfo info;
+    if (S_ISDIR(lst.st_mode)) {
+        info.kind = EntryKind::Folder;
+        info.link = {true, lst.st_dev, lst.st_ino};
+        if (OnChain(folder, lst.st_dev, lst.st_ino)) {
+            info.kind = EntryKind::Loop;  // a bind mount of a folder into itself
+        }
+    } else if (S_ISREG(lst.st_mode)) {
+        info.kind = EntryKind::File;
+    } else if (S_ISLNK(lst.st_mode)) {
+        info.isLink = true;
+        info.kind = EntryKind::File;
+        struct stat st {};
+        if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+            info.link = {true, st.st_dev, st.st_ino};
+            info.kind =
+                OnChain(folder, st.st_dev, st.st_ino) ? EntryKind::Loop : EntryKind::LinkedFolder;
+        }
     }
-    // Symbolic links count as files whatever they point to, and are never followed, so
-    // a link cannot make the walk loop and a change behind a link changes nothing here.
-    if (S_ISREG(mode) || S_ISLNK(mode)) {
-        return EntryKind::File;
-    }
-    return EntryKind::Other;
+    return info;
 }
 
 std::vector<const Folder*> ChainFromTop(const Folder* folder) {
@@ -254,6 +300,32 @@ public:
     virtual bool Watch(Folder& folder, const std::string& path) = 0;
 };
 
+// Adds one entry read from the disk to `folder`: a file to the table, a folder as a new
+// node (returned, to be read by the caller), a link's target to the folder's links.
+Folder* AddEntry(Folder& folder, std::string name, const EntryInfo& info, bool includeSubfolders,
+                 FileTable& files) {
+    if (info.isLink) {
+        folder.links[name] = info.link;
+    }
+    if (info.kind == EntryKind::File) {
+        files.Insert(folder, std::move(name));  // a new folder: no duplicates
+        return nullptr;
+    }
+    if ((info.kind != EntryKind::Folder && info.kind != EntryKind::LinkedFolder) ||
+        !includeSubfolders) {
+        return nullptr;
+    }
+    auto sub = std::make_unique<Folder>();
+    sub->name = name;
+    sub->parent = &folder;
+    sub->device = info.link.device;
+    sub->inode = info.link.inode;
+    sub->linked = info.kind == EntryKind::LinkedFolder;
+    Folder* added = sub.get();
+    folder.subfolders.emplace(KeyOf(name), std::move(sub));
+    return added;
+}
+
 // Reads a new folder's entries (and, with includeSubfolders, its whole subtree) into
 // `files`. The watch goes on before the folder is read, so no change can fall between.
 bool ScanInto(Folder& folder, const std::string& path, bool includeSubfolders, FileTable& files,
@@ -272,26 +344,21 @@ bool ScanInto(Folder& folder, const std::string& path, bool includeSubfolders, F
         if (name == "." || name == "..") {
             continue;
         }
-        EntryKind kind = EntryKind::Other;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;  // gone meanwhile
-            }
-            kind = KindOfMode(st.st_mode);
-        } else if (entry->d_type == DT_DIR) {
-            kind = EntryKind::Folder;
-        } else if (entry->d_type == DT_REG || entry->d_type == DT_LNK) {
-            kind = EntryKind::File;
+        // Regular files, the bulk of a lyrics folder, need no status call.
+        if (entry->d_type == DT_REG) {
+            files.Insert(folder, std::move(name));
+            continue;
         }
-        if (kind == EntryKind::File) {
-            files.Insert(folder, std::move(name));  // a new folder: no duplicates
-        } else if (kind == EntryKind::Folder && includeSubfolders) {
-            auto sub = std::make_unique<Folder>();
-            sub->name = name;
-            sub->parent = &folder;
-            subfolders.push_back(sub.get());
-            folder.subfolders.emplace(KeyOf(name), std::move(sub));
+        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+            continue;
+        }
+        struct stat lst {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;  // gone meanwhile
+        }
+        const EntryInfo info = Classify(folder, ::dirfd(dir), entry->d_name, lst);
+        if (Folder* sub = AddEntry(folder, std::move(name), info, includeSubfolders, files)) {
+            subfolders.push_back(sub);
         }
     }
     ::closedir(dir);  // before descending: one open folder at a time
@@ -309,6 +376,11 @@ std::vector<std::filesystem::path> ScanForFiles(const std::filesystem::path& fol
                                                 std::string_view fileName, bool includeSubfolders) {
     Folder top;
     FileTable files;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        top.device = st.st_dev;
+        top.inode = st.st_ino;
+    }
     ScanInto(top, folder.string(), includeSubfolders, files, nullptr);
     return Collect(files, top, fileName, includeSubfolders, folder);
 }
@@ -320,7 +392,9 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
     std::unique_ptr<Folder> tree;  // null while nothing is indexed
     FileTable files;
     int fd = -1;
-    std::unordered_map<int, Folder*> byWatch;
+    // One watch per folder on disk; a folder reached through links more than once has
+    // a node for every way to it, all under the same watch.
+    std::unordered_map<int, std::vector<Folder*>> byWatch;
     // Folders that left the tree; kept until their files are purged from the table, so
     // that no new folder can take an address the table still names.
     std::vector<std::unique_ptr<Folder>> removed;
@@ -343,9 +417,9 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
     }
 
     bool Watch(Folder& folder, const std::string& path) override {
-        // The lyrics folder itself may be a link to the real one; below it, links are
-        // never followed.
-        const std::uint32_t follow = folder.parent == nullptr ? 0 : IN_DONT_FOLLOW;
+        // The lyrics folder itself and folders reached through links are watched where
+        // the link leads; any other folder that turned into a link meanwhile is not.
+        const std::uint32_t follow = folder.parent == nullptr || folder.linked ? 0 : IN_DONT_FOLLOW;
         const int wd = ::inotify_add_watch(fd, path.c_str(),
                                            IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                                IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
@@ -359,11 +433,8 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
             watchFailed = true;
             return false;
         }
-        if (const auto it = byWatch.find(wd); it != byWatch.end() && it->second != &folder) {
-            it->second->watch = -1;  // the same folder reached twice: the newer node wins
-        }
         folder.watch = wd;
-        byWatch[wd] = &folder;
+        byWatch[wd].push_back(&folder);
         return true;
     }
 
@@ -382,6 +453,8 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
             return;
         }
         tree = std::make_unique<Folder>();
+        tree->device = st.st_dev;
+        tree->inode = st.st_ino;
         watchFailed = false;
         if (!ScanInto(*tree, top.string(), true, files, this)) {
             Drop();
@@ -395,12 +468,23 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
 
     std::string PathString(const Folder& folder) const { return PathOf(folder, top).string(); }
 
-    void RemoveWatches(Folder& folder) {
-        if (folder.watch >= 0) {
-            ::inotify_rm_watch(fd, folder.watch);
-            byWatch.erase(folder.watch);
-            folder.watch = -1;
+    void Unwatch(Folder& folder) {
+        if (folder.watch < 0) {
+            return;
         }
+        const auto it = byWatch.find(folder.watch);
+        if (it != byWatch.end()) {
+            std::erase(it->second, &folder);
+            if (it->second.empty()) {
+                ::inotify_rm_watch(fd, folder.watch);
+                byWatch.erase(it);
+            }
+        }
+        folder.watch = -1;
+    }
+
+    void RemoveWatches(Folder& folder) {
+        Unwatch(folder);
         for (auto& [key, sub] : folder.subfolders) {
             RemoveWatches(*sub);
         }
@@ -408,6 +492,7 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
 
     void RemoveEntry(Folder& folder, const std::string& name) {
         files.Remove(folder, name);
+        folder.links.erase(name);
         const auto it = folder.subfolders.find(KeyOf(name));
         if (it != folder.subfolders.end()) {
             RemoveWatches(*it->second);
@@ -441,22 +526,18 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
 
     // Brings one entry in line with what the disk holds now.
     void UpdateEntry(Folder& folder, const std::string& name) {
-        const std::string path = PathString(folder) + "/" + name;
+        const std::string folderPath = PathString(folder);
         RemoveEntry(folder, name);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
+        struct stat lst {};
+        const std::string path = folderPath + "/" + name;
+        if (::lstat(path.c_str(), &lst) != 0) {
             return;
         }
-        const EntryKind kind = KindOfMode(st.st_mode);
-        if (kind == EntryKind::File) {
-            files.Add(folder, name);
-        } else if (kind == EntryKind::Folder) {
-            auto sub = std::make_unique<Folder>();
-            sub->name = name;
-            sub->parent = &folder;
-            Folder& added = *sub;
-            folder.subfolders.emplace(KeyOf(name), std::move(sub));
-            if (!ScanInto(added, path, true, files, this)) {
+        // Names are resolved from the folder's path, as the scan resolves them from its
+        // open folder.
+        const EntryInfo info = Classify(folder, AT_FDCWD, path.c_str(), lst);
+        if (Folder* added = AddEntry(folder, name, info, true, files)) {
+            if (!ScanInto(*added, path, true, files, this)) {
                 watchFailed = true;
             }
         }
@@ -473,6 +554,30 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
         const bool readable = ::access(path.c_str(), R_OK | X_OK) == 0;
         if (readable != it->second->readable || it->second->watch < 0) {
             UpdateEntry(folder, name);
+        }
+    }
+
+    // Symbolic links send no events when what they point to appears, goes or moves
+    // (a dangling link whose folder is created, a linked folder renamed elsewhere): each
+    // is looked at again, one status call per link, before an answer is given.
+    void RecheckLinks(Folder& folder) {
+        std::vector<std::string> changed;
+        for (const auto& [name, was] : folder.links) {
+            const std::string path = PathString(folder) + "/" + name;
+            struct stat st {};
+            LinkTarget now;
+            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                now = {true, st.st_dev, st.st_ino};
+            }
+            if (now != was) {
+                changed.push_back(name);
+            }
+        }
+        for (const std::string& name : changed) {
+            UpdateEntry(folder, name);
+        }
+        for (auto& [key, sub] : folder.subfolders) {
+            RecheckLinks(*sub);
         }
     }
 
@@ -496,12 +601,38 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
         return folder;
     }
 
+    // Applies one event to one node of the folder it names. Folders found to need a
+    // second look once the batch is read are added to `recheck`.
+    void Apply(const inotify_event& event, Folder& folder,
+               std::vector<std::vector<std::string>>& recheck, bool& rebuild) {
+        const bool isTop = &folder == tree.get();
+        if (event.len == 0) {
+            // The folder itself. The top one has no watched parent; neither has a folder
+            // reached through a link, whose target may move or change its permissions.
+            if (isTop && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB))) {
+                rebuild = true;
+            } else if (folder.linked && (event.mask & (IN_MOVE_SELF | IN_ATTRIB))) {
+                recheck.push_back(NamesFromTop(folder));
+            }
+            return;
+        }
+        const std::string name = event.name;
+        if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
+            RemoveEntry(folder, name);
+        } else if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+            UpdateEntry(folder, name);
+        } else if ((event.mask & IN_ATTRIB) && (event.mask & IN_ISDIR)) {
+            RecheckFolder(folder, name);
+        }
+    }
+
     void Refresh() {
         if (fd < 0 || tree == nullptr) {
             return;
         }
         bool rebuild = false;
-        std::vector<std::vector<std::string>> lostWatches;
+        // Folders whose watch the kernel dropped, or that need a second look.
+        std::vector<std::vector<std::string>> recheck;
         alignas(inotify_event) char buffer[64 * 1024];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -525,46 +656,42 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
                 if (it == byWatch.end()) {
                     continue;  // a folder that has left the tree
                 }
-                Folder& folder = *it->second;
-                const bool isTop = &folder == tree.get();
                 if (event->mask & IN_IGNORED) {
                     // The kernel dropped the watch (folder deleted, file system
                     // unmounted). A deleted folder leaves through its parent's event;
                     // one that is still there must be read and watched again.
+                    for (Folder* folder : it->second) {
+                        folder->watch = -1;
+                        if (folder == tree.get()) {
+                            rebuild = true;
+                        } else {
+                            recheck.push_back(NamesFromTop(*folder));
+                        }
+                    }
                     byWatch.erase(it);
-                    folder.watch = -1;
-                    if (isTop) {
-                        rebuild = true;
-                    } else {
-                        lostWatches.push_back(NamesFromTop(folder));
-                    }
                     continue;
                 }
-                if (event->len == 0) {
-                    // The folder itself: only the top one matters here, as its parent
-                    // is not watched.
-                    if (isTop && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB))) {
-                        rebuild = true;
-                    }
-                    continue;
-                }
-                const std::string name = event->name;
-                if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
-                    RemoveEntry(folder, name);
-                } else if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-                    UpdateEntry(folder, name);
-                } else if ((event->mask & IN_ATTRIB) && (event->mask & IN_ISDIR)) {
-                    RecheckFolder(folder, name);
+                // Applying the event to one node never removes another node of the same
+                // folder (that would be a loop), but it may add nodes: work on a copy.
+                const std::vector<Folder*> nodes = it->second;
+                for (Folder* folder : nodes) {
+                    Apply(*event, *folder, recheck, rebuild);
                 }
             }
         }
         if (!rebuild) {
-            for (const auto& names : lostWatches) {
-                if (Folder* folder = Resolve(names); folder != nullptr && folder->watch < 0) {
+            for (const auto& names : recheck) {
+                if (Folder* folder = Resolve(names); folder != nullptr && folder->parent) {
                     const std::string name = folder->name;
-                    UpdateEntry(*folder->parent, name);
+                    if (folder->watch < 0) {
+                        UpdateEntry(*folder->parent, name);
+                    } else {
+                        RecheckFolder(*folder->parent, name);
+                    }
                 }
             }
+            PurgeRemoved();
+            RecheckLinks(*tree);
         }
         if (watchFailed) {
             Drop();

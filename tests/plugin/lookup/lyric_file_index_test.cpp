@@ -23,7 +23,8 @@ const char* const kQueries[] = {"song.lrc", "Song.txt", "a; b.lrc", "other.lrc",
 std::vector<fs::path> FoldersUnder(const fs::path& top) {
     std::vector<fs::path> folders{top};
     for (const auto& entry : fs::recursive_directory_iterator(top)) {
-        if (entry.is_directory() && !entry.is_symlink()) {
+        std::error_code ec;  // a link that leads round cannot be resolved
+        if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
             folders.push_back(entry.path());
         }
     }
@@ -95,8 +96,8 @@ TEST_F(LyricFileIndexTest, StaysEqualToAFreshScanThroughRandomChanges) {
                 what = "rename";
                 if (!entries.empty()) {
                     const fs::path from = pick(entries);
-                    const fs::path to =
-                        folder / (fs::is_directory(from) ? pick(kFolderNames) : pick(kFileNames));
+                    const fs::path to = folder / (fs::is_directory(from, ec) ? pick(kFolderNames)
+                                                                             : pick(kFileNames));
                     fs::rename(from, to, ec);
                 }
                 break;
@@ -113,10 +114,19 @@ TEST_F(LyricFileIndexTest, StaysEqualToAFreshScanThroughRandomChanges) {
                     }
                 }
                 break;
-            case 8:
+            case 8: {
+                // To a folder (followed unless it leads round), to a file, or to a name
+                // that may appear or go later; named like a file or like a folder.
                 what = "symbolic link";
-                fs::create_symlink(pick(folders), folder / pick(kFileNames), ec);
+                const auto coin = [&] { return std::uniform_int_distribution<int>(0, 1)(random); };
+                fs::path target = pick(folders);
+                if (coin()) {
+                    target /= coin() ? pick(kFileNames) : pick(kFolderNames);
+                }
+                const fs::path link = folder / (coin() ? pick(kFileNames) : pick(kFolderNames));
+                fs::create_symlink(target, link, ec);
                 break;
+            }
             case 9:
                 what = "folder full of files";
                 fs::create_directory(folder / "full", ec);
@@ -171,6 +181,56 @@ TEST_F(LyricFileIndexTest, FollowsALyricsFolderThatIsALink) {
     fs::remove(top_);
     fs::create_directory_symlink(other, top_);
     EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
+}
+
+TEST_F(LyricFileIndexTest, FollowsChangesInsideLinkedFolders) {
+    // A collection kept beside the lyrics folder, linked in, and linked twice.
+    const fs::path collection = dir_.path() / "collection";
+    fs::create_directories(collection / "inner");
+    fs::create_directories(top_);
+    fs::create_directory_symlink(collection, top_ / "linked");
+    fs::create_directory_symlink(collection / "inner", top_ / "inner too");
+    EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
+
+    test::WriteFile(collection / "inner/Song.lrc", "la");
+    EXPECT_EQ(index_.Find(top_, "song.lrc", true),
+              (std::vector<fs::path>{top_ / "inner too/Song.lrc", top_ / "linked/inner/Song.lrc"}));
+    fs::create_directories(collection / "new");
+    test::WriteFile(collection / "new/Song.txt", "la");
+    EXPECT_EQ(index_.Find(top_, "song.txt", true),
+              std::vector<fs::path>{top_ / "linked/new/Song.txt"});
+    fs::remove(collection / "inner/Song.lrc");
+    ExpectSameAsFreshScan("a file removed from a linked folder");
+    EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
+}
+
+TEST_F(LyricFileIndexTest, FollowsWhatLinksLeadToAsItComesAndGoes) {
+    // Nothing tells the index when the target of a link appears, moves or goes; it
+    // answers as a fresh scan all the same.
+    const fs::path collection = dir_.path() / "collection";
+    fs::create_directories(top_);
+    fs::create_directory_symlink(collection, top_ / "linked");  // dangling: a file for now
+    EXPECT_EQ(index_.Find(top_, "linked", true), std::vector<fs::path>{top_ / "linked"});
+
+    fs::create_directories(collection);
+    test::WriteFile(collection / "Song.lrc", "la");
+    EXPECT_EQ(index_.Find(top_, "song.lrc", true), std::vector<fs::path>{top_ / "linked/Song.lrc"});
+    EXPECT_TRUE(index_.Find(top_, "linked", true).empty());
+
+    fs::rename(collection, dir_.path() / "moved");
+    EXPECT_TRUE(index_.Find(top_, "song.lrc", true).empty());
+    test::WriteFile(dir_.path() / "moved/Other.lrc", "la");  // no longer reached
+    ExpectSameAsFreshScan("the linked folder moved away");
+
+    fs::create_directories(collection);
+    fs::rename(dir_.path() / "moved/Other.lrc", collection / "Other.lrc");
+    EXPECT_EQ(index_.Find(top_, "other.lrc", true),
+              std::vector<fs::path>{top_ / "linked/Other.lrc"});
+    // The link turned to a file.
+    fs::remove(top_ / "linked");
+    fs::create_symlink(dir_.path() / "moved/Song.lrc", top_ / "linked");
+    EXPECT_EQ(index_.Find(top_, "linked", true), std::vector<fs::path>{top_ / "linked"});
+    ExpectSameAsFreshScan("the link turned to a file");
 }
 
 TEST_F(LyricFileIndexTest, ALostEventQueueRebuildsTheIndex) {

@@ -37,6 +37,7 @@ protected:
     }
 
     testing::TempDir dir_;
+    testing::TempDir outside_;  // beside the lyrics folder
     TLyricFileIndex index_;
 };
 
@@ -100,13 +101,37 @@ TEST_F(FindLyricFilesTest, MatchesSemicolonsAndWildcardsLiterally) {
     EXPECT_EQ(Find("A*", true), Paths{});
 }
 
-TEST_F(FindLyricFilesTest, SymbolicLinksAreFilesAndAreNotFollowed) {
+TEST_F(FindLyricFilesTest, LinkedFoldersAreSearchedLinksToFilesAreFiles) {
     Touch("real/Song.lrc");
+    // A collection kept elsewhere, linked in.
+    const fs::path collection = outside_.path() / "collection";
+    fs::create_directories(collection / "inner");
+    test::WriteFile(collection / "inner/Kept.lrc", "la");
+    fs::create_directory_symlink(collection, dir_.path() / "linked");
     fs::create_directory_symlink(dir_.path() / "real", dir_.path() / "link");
     fs::create_symlink(dir_.path() / "real/Song.lrc", dir_.path() / "Linked.lrc");
-    fs::create_directory_symlink(dir_.path(), dir_.path() / "real/loop");  // no endless walk
-    EXPECT_EQ(Find("Song", true), Paths{"real/Song.lrc"});
+    fs::create_symlink(dir_.path() / "nowhere.lrc", dir_.path() / "Dangling.lrc");
+
+    EXPECT_EQ(Find("Kept", true), Paths{"linked/inner/Kept.lrc"});
+    EXPECT_EQ(Find("Kept", false), Paths{});
+    // A folder reached two ways is searched on both.
+    EXPECT_EQ(Find("Song", true), (Paths{"link/Song.lrc", "real/Song.lrc"}));
     EXPECT_EQ(Find("Linked", true), Paths{"Linked.lrc"});
+    EXPECT_EQ(Find("Dangling", true), Paths{"Dangling.lrc"});
+}
+
+TEST_F(FindLyricFilesTest, LinksThatLeadRoundEndTheWalk) {
+    Touch("a/b/Song.lrc");
+    // Up to the lyrics folder, to the folder itself, and two folders linked to each
+    // other through a third way in.
+    fs::create_directory_symlink(dir_.path(), dir_.path() / "a/b/top");
+    fs::create_directory_symlink(dir_.path() / "a/b", dir_.path() / "a/b/self");
+    fs::create_directory_symlink(dir_.path() / "a", dir_.path() / "a/b/up");
+    fs::create_directories(dir_.path() / "c");
+    fs::create_directory_symlink(dir_.path() / "c", dir_.path() / "a/to-c");
+    fs::create_directory_symlink(dir_.path() / "a", dir_.path() / "c/to-a");
+    // a/to-c/to-a leads back to a: passed over. c/to-a is a second way into a.
+    EXPECT_EQ(Find("Song", true), (Paths{"a/b/Song.lrc", "c/to-a/b/Song.lrc"}));
 }
 
 TEST_F(FindLyricFilesTest, AFolderThatIsMissingOrUnreadableGivesNothing) {
