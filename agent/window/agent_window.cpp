@@ -20,6 +20,7 @@
 #include "agent/core/search/web_settings.h"
 #include "agent/net/filters_updater.h"
 #include "agent/net/page_downloader.h"
+#include "agent/net/qt_charset_decoder.h"
 #include "agent/window/agent_icons.h"
 #include "agent/window/form_about.h"
 #include "agent/window/gradient_progress.h"
@@ -54,8 +55,9 @@ AgentWindow::AgentWindow(std::filesystem::path agentDirectory, QWidget* parent)
     const WebSettings settings = ReadWebSettings(agentDirectory_ / "Settings.ini");
     downloader_ = std::make_unique<QtPageDownloader>(settings.UserAgent);
     pauseTimer_ = std::make_unique<QtOneShotTimer>();
+    pageCharsets_ = std::make_unique<QtCharsetDecoder>();
     search_ = std::make_unique<TPerformDownload>(agentDirectory_, settings, *downloader_,
-                                                 *pauseTimer_, *this);
+                                                 *pauseTimer_, *this, pageCharsets_.get());
     filtersUpdater_ = new FiltersUpdater(agentDirectory_, settings, this);
 
     auto* central = new QWidget(this);

@@ -29,6 +29,7 @@ class QMenu;
 namespace zelvaro {
 
 class FiltersUpdater;
+class QtCharsetDecoder;
 class QtOneShotTimer;
 class QtPageDownloader;
 class TFormAbout;
@@ -130,6 +131,7 @@ private:
     PluginLink link_;
     std::unique_ptr<QtPageDownloader> downloader_;
     std::unique_ptr<QtOneShotTimer> pauseTimer_;
+    std::unique_ptr<QtCharsetDecoder> pageCharsets_;
     std::unique_ptr<TPerformDownload> search_;
     FiltersUpdater* filtersUpdater_ = nullptr;
 

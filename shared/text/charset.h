@@ -34,4 +34,20 @@ struct ByteOrderMark {
 // Bytes (without a byte-order mark) to UTF-8. Invalid sequences become U+FFFD.
 [[nodiscard]] std::string DecodeCharset(std::string_view bytes, Charset charset);
 
+// Decoders for the charsets beyond the built-in ones (Shift_JIS, GBK, KOI8-R...), from
+// a layer that has converters: the agent plugs in Qt's. Where none is plugged in,
+// text in such a charset is read as Windows-1252.
+class CharsetDecoder {
+public:
+    virtual ~CharsetDecoder() = default;
+    // Whether the charset `label` names (as a page or server declares it) is one this
+    // decoder reads.
+    [[nodiscard]] virtual bool Knows(std::string_view label) const = 0;
+    // `bytes` in the charset `label` names, to UTF-8, with invalid sequences replaced.
+    // An incomplete character at the end is dropped: text cut off at a byte limit loses
+    // the split character and gains no mark.
+    [[nodiscard]] virtual std::string Decode(std::string_view label,
+                                             std::string_view bytes) const = 0;
+};
+
 }  // namespace zelvaro::text

@@ -13,6 +13,7 @@
 #include "agent/core/search/perform_download.h"
 #include "agent/core/search/save_lyrics.h"
 #include "agent/net/page_downloader.h"
+#include "agent/net/qt_charset_decoder.h"
 #include "shared/agentlink/agent_status.h"
 #include "tools/lyrics/commands.h"
 #include "tools/lyrics/json_text.h"
@@ -156,8 +157,9 @@ int RunFetchCommand(const std::vector<std::string>& args) {
     const WebSettings settings = ReadWebSettings(agentDirectory / "Settings.ini");
     QtPageDownloader downloader(settings.UserAgent);
     QtOneShotTimer pause;
+    const QtCharsetDecoder pageCharsets;
     ConsoleHost host(agentDirectory);
-    TPerformDownload search(agentDirectory, settings, downloader, pause, host);
+    TPerformDownload search(agentDirectory, settings, downloader, pause, host, &pageCharsets);
     QTimer::singleShot(0, &app, [&] { search.StartSearch(options->name); });
     app.exec();
 

@@ -104,9 +104,9 @@ std::string_view CharsetInContent(std::string_view content) {
     return {};
 }
 
-// The charset one meta tag declares, when it declares one we can decode. `pos` moves
-// past the tag's attributes, so a page of unclosed tags is still read in one pass.
-std::optional<text::Charset> MetaTagCharset(std::string_view s, std::size_t& pos) {
+// The charset label one meta tag declares (empty when none). `pos` moves past the
+// tag's attributes, so a page of unclosed tags is still read in one pass.
+std::string_view MetaTagCharsetLabel(std::string_view s, std::size_t& pos) {
     TagAttributes attributes(s, pos);
     std::string name;
     std::string_view value;
@@ -126,15 +126,62 @@ std::optional<text::Charset> MetaTagCharset(std::string_view s, std::size_t& pos
     if (charset.empty() && contentType) {
         charset = CharsetInContent(content);
     }
-    if (charset.empty()) {
-        return std::nullopt;
+    return charset;
+}
+
+// Labels of charsets with units wider than a byte. A meta tag we could read as ASCII
+// cannot be in one of them: browsers take UTF-8 then.
+bool IsWideCharsetLabel(std::string_view label) {
+    const std::string name = text::AsciiLower(text::Trim(label));
+    for (const std::string_view wide : {"utf-16", "utf16", "utf-32", "utf32", "ucs-2", "ucs2",
+                                        "ucs-4", "ucs4", "unicode", "csunicode"}) {
+        if (name.starts_with(wide)) {
+            return true;
+        }
     }
-    std::optional<text::Charset> found = text::CharsetFromLabel(charset);
-    // A tag we could read as ASCII cannot be in UTF-16: browsers take UTF-8 then.
-    if (found == text::Charset::Utf16LE || found == text::Charset::Utf16BE) {
-        found = text::Charset::Utf8;
+    return false;
+}
+
+// The charset a label names, for the built-in decoders or else for `extra`.
+std::optional<PageCharset> CharsetOfLabel(std::string_view label,
+                                          const text::CharsetDecoder* extra) {
+    if (const auto builtIn = text::CharsetFromLabel(label)) {
+        return PageCharset{*builtIn, {}};
     }
-    return found;
+    if (extra != nullptr && !label.empty() && extra->Knows(label)) {
+        return PageCharset{std::nullopt, std::string(text::Trim(label))};
+    }
+    return std::nullopt;
+}
+
+// The first charset a meta tag declares that can be decoded.
+std::optional<PageCharset> MetaTagsCharset(std::string_view s, const text::CharsetDecoder* extra) {
+    std::size_t pos = s.find('<');
+    while (pos != std::string_view::npos) {
+        if (s.substr(pos, 4) == "<!--") {
+            const std::size_t end = s.find("-->", pos + 4);
+            if (end == std::string_view::npos) {
+                return std::nullopt;
+            }
+            pos = s.find('<', end + 3);
+            continue;
+        }
+        if (pos + 5 < s.size() && text::EqualsIgnoreAsciiCase(s.substr(pos, 5), "<meta") &&
+            (IsHtmlSpace(s[pos + 5]) || s[pos + 5] == '/')) {
+            std::size_t after = pos + 5;
+            const std::string_view label = MetaTagCharsetLabel(s, after);
+            if (auto charset = CharsetOfLabel(label, extra)) {
+                if (IsWideCharsetLabel(label)) {
+                    charset = PageCharset{text::Charset::Utf8, {}};
+                }
+                return charset;
+            }
+            pos = s.find('<', std::min(after, s.size()));
+            continue;
+        }
+        pos = s.find('<', pos + 1);
+    }
+    return std::nullopt;
 }
 
 void AppendTrimmedLines(std::string& out, std::string_view s) {
@@ -187,46 +234,43 @@ std::string CleanLyricText(std::string_view fragment) {
     return s;
 }
 
-std::optional<text::Charset> CharsetFromMetaTags(std::string_view s) {
-    std::size_t pos = s.find('<');
-    while (pos != std::string_view::npos) {
-        if (s.substr(pos, 4) == "<!--") {
-            const std::size_t end = s.find("-->", pos + 4);
-            if (end == std::string_view::npos) {
-                return std::nullopt;
-            }
-            pos = s.find('<', end + 3);
-            continue;
-        }
-        if (pos + 5 < s.size() && text::EqualsIgnoreAsciiCase(s.substr(pos, 5), "<meta") &&
-            (IsHtmlSpace(s[pos + 5]) || s[pos + 5] == '/')) {
-            std::size_t after = pos + 5;
-            if (auto charset = MetaTagCharset(s, after)) {
-                return charset;
-            }
-            pos = s.find('<', std::min(after, s.size()));
-            continue;
-        }
-        pos = s.find('<', pos + 1);
+std::optional<text::Charset> CharsetFromMetaTags(std::string_view bytes) {
+    if (const auto charset = MetaTagsCharset(bytes, nullptr)) {
+        return charset->builtIn;
     }
     return std::nullopt;
 }
 
-std::string PageTextFromBody(std::string_view body, std::string_view contentType) {
-    std::string_view bytes = body.substr(0, kPageByteLimit);
-    text::Charset charset = text::Charset::Windows1252;
+PageCharset DeclaredPageCharset(std::string_view bytes, std::string_view contentType,
+                                const text::CharsetDecoder* extra) {
     if (const auto mark = text::SniffByteOrderMark(bytes)) {
-        charset = mark->charset;
-        bytes.remove_prefix(mark->length);
-    } else if (const auto declared = text::CharsetFromLabel(text::CharsetParameter(contentType))) {
-        charset = *declared;
-    } else if (const auto meta = CharsetFromMetaTags(bytes)) {
-        charset = *meta;
+        return PageCharset{mark->charset, {}};
     }
-    if (body.size() > kPageByteLimit) {
-        bytes = text::DropSplitTail(bytes, charset);
+    if (auto declared = CharsetOfLabel(text::CharsetParameter(contentType), extra)) {
+        return *declared;
     }
-    std::string page = text::DecodeCharset(bytes, charset);
+    if (auto meta = MetaTagsCharset(bytes, extra)) {
+        return *meta;
+    }
+    return PageCharset{text::Charset::Windows1252, {}};
+}
+
+std::string PageTextFromBody(std::string_view body, std::string_view contentType,
+                             const text::CharsetDecoder* extra) {
+    std::string_view bytes = body.substr(0, kPageByteLimit);
+    const PageCharset charset = DeclaredPageCharset(bytes, contentType, extra);
+    std::string page;
+    if (charset.builtIn) {
+        if (const auto mark = text::SniffByteOrderMark(bytes)) {
+            bytes.remove_prefix(mark->length);
+        }
+        if (body.size() > kPageByteLimit) {
+            bytes = text::DropSplitTail(bytes, *charset.builtIn);
+        }
+        page = text::DecodeCharset(bytes, *charset.builtIn);
+    } else {
+        page = extra->Decode(charset.label, bytes);
+    }
     if (const std::size_t nul = page.find('\0'); nul != std::string::npos) {
         page.resize(nul);
     }

@@ -26,13 +26,24 @@ inline constexpr std::size_t kPageByteLimit = 89'999;
 [[nodiscard]] std::string CleanLyricText(std::string_view fragment);
 
 // The charset a <meta charset> or <meta http-equiv="Content-Type"> tag in the page's
-// bytes declares (the first one we can decode; comments are skipped).
+// bytes declares (the first one the built-in decoders read; comments are skipped).
 [[nodiscard]] std::optional<text::Charset> CharsetFromMetaTags(std::string_view bytes);
 
+// The charset a page is read in: a built-in one, or else one `extra` reads, by label.
+struct PageCharset {
+    std::optional<text::Charset> builtIn;
+    std::string label;  // when not built in
+};
+
+// What the byte-order mark, else the Content-Type header, else the first usable meta
+// tag declares; Windows-1252 when none declares a charset that can be decoded.
+[[nodiscard]] PageCharset DeclaredPageCharset(std::string_view bytes, std::string_view contentType,
+                                              const text::CharsetDecoder* extra);
+
 // The text a page offers the search: at most the first kPageByteLimit bytes of the
-// body, decoded from the charset its byte-order mark, the Content-Type header or a meta
-// tag declares (Windows-1252 when none does), up to the first NUL character, with line
-// ends normalized and references decoded.
-[[nodiscard]] std::string PageTextFromBody(std::string_view body, std::string_view contentType);
+// body, decoded from its declared charset (built in, or through `extra` when given),
+// up to the first NUL character, with line ends normalized and references decoded.
+[[nodiscard]] std::string PageTextFromBody(std::string_view body, std::string_view contentType,
+                                           const text::CharsetDecoder* extra = nullptr);
 
 }  // namespace zelvaro

@@ -67,12 +67,13 @@ std::string BuildSearchAddress(const TFilterList& filters, std::size_t start,
 
 TPerformDownload::TPerformDownload(std::filesystem::path agentDirectory, WebSettings settings,
                                    PageDownloader& downloader, OneShotTimer& pauseTimer,
-                                   SearchHost& host)
+                                   SearchHost& host, const text::CharsetDecoder* pageCharsets)
     : agentDirectory_(std::move(agentDirectory)),
       settings_(std::move(settings)),
       downloader_(downloader),
       pauseTimer_(pauseTimer),
-      host_(host) {
+      host_(host),
+      pageCharsets_(pageCharsets) {
     downloader_.SetListener(this);
 }
 
@@ -328,7 +329,7 @@ void TPerformDownload::OnPageArrived(std::string_view body, std::string_view con
         return;  // the waiting request's search starts next
     }
     host_.SetProgress(0, "[0%]");
-    HandlePage(PageTextFromBody(body, contentType));
+    HandlePage(PageTextFromBody(body, contentType, pageCharsets_));
 }
 
 void TPerformDownload::OnDownloadFailed(std::string_view /*reason*/) {

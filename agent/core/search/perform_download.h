@@ -20,6 +20,7 @@
 #include "agent/core/search/web_settings.h"
 #include "shared/filters/filter.h"
 #include "shared/regex/regex.h"
+#include "shared/text/charset.h"
 
 namespace zelvaro {
 
@@ -46,9 +47,11 @@ public:
     static constexpr std::chrono::milliseconds kPageMatchBudget{300};
 
     // Filters are read from `agentDirectory` at every search. The search registers
-    // itself as the downloader's listener for its lifetime.
+    // itself as the downloader's listener for its lifetime. `pageCharsets`, if given,
+    // decodes pages in charsets beyond the built-in ones; it must outlive the search.
     TPerformDownload(std::filesystem::path agentDirectory, WebSettings settings,
-                     PageDownloader& downloader, OneShotTimer& pauseTimer, SearchHost& host);
+                     PageDownloader& downloader, OneShotTimer& pauseTimer, SearchHost& host,
+                     const text::CharsetDecoder* pageCharsets = nullptr);
     ~TPerformDownload() override;
     TPerformDownload(const TPerformDownload&) = delete;
     TPerformDownload& operator=(const TPerformDownload&) = delete;
@@ -126,6 +129,7 @@ private:
     PageDownloader& downloader_;
     OneShotTimer& pauseTimer_;
     SearchHost& host_;
+    const text::CharsetDecoder* pageCharsets_;
 
     TFilterList filters_;
     std::size_t filterIndex_ = 0;

@@ -8,6 +8,7 @@
 #include "agent/core/search/perform_download.h"
 #include "agent/net/filters_updater.h"
 #include "agent/net/page_downloader.h"
+#include "agent/net/qt_charset_decoder.h"
 #include "tests/agent/net/event_wait.h"
 #include "tests/agent/search/fake_web.h"
 #include "tests/support/http_test_server.h"
@@ -138,6 +139,25 @@ TEST_F(SearchOverHttp, TricklingSearchEngineEndsWithErrorConnecting) {
     ASSERT_TRUE(RunUntil([&] { return host.outcome.has_value(); }, 5000));
     EXPECT_EQ(host.outcome, SearchOutcome::ErrorConnecting);
     EXPECT_EQ(host.SentWithoutProgress().back(), "Error Connecting");
+}
+
+TEST_F(SearchOverHttp, LyricPageInKoi8rIsDecodedThroughQtsConverters) {
+    const auto normal = server.handler;
+    server.handler = [normal](const HttpRequest& r) {
+        if (r.host == "www.lyrics-a.test") {
+            return testing::Page(
+                "<div class=\"lyrics\">\xF0\xD2\xC9\xD7\xC5\xD4<br>\n\xCD\xC9\xD2<br>\n"
+                "\xF0\xD2\xC9\xD7\xC5\xD4</div>",
+                "text/html; charset=KOI8-R");
+        }
+        return normal(r);
+    };
+    const QtCharsetDecoder charsets;
+    TPerformDownload search(dir.path(), settings, downloader, timer, host, &charsets);
+    search.StartSearch("Band - Song");
+    ASSERT_TRUE(RunUntil([&] { return host.outcome.has_value(); }));
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    EXPECT_TRUE(host.lyrics->starts_with("Привет\r\nмир\r\nПривет\r\n")) << *host.lyrics;
 }
 
 TEST_F(SearchOverHttp, UnreachableSearchEngine) {

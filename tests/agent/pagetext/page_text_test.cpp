@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "shared/text/text_codec.h"
+
 namespace zelvaro {
 namespace {
 
@@ -133,6 +139,68 @@ TEST(PageTextFromBody, KeepsOnlyTheFirstBytesAndDropsACharacterSplitByTheCut) {
         "b\0"s;
     ASSERT_EQ(utf16.size(), kPageByteLimit + 3);
     EXPECT_EQ(PageTextFromBody(utf16, ""), want);
+}
+
+// Stands for converters the core does not have: it reads the charset "x-upper", whose
+// every byte is the upper-case ASCII letter, and says how it was called.
+class UpperDecoder final : public text::CharsetDecoder {
+public:
+    bool Knows(std::string_view label) const override {
+        return text::EqualsIgnoreAsciiCase(label, "x-upper") ||
+               text::EqualsIgnoreAsciiCase(label, "utf-32");
+    }
+    std::string Decode(std::string_view label, std::string_view bytes) const override {
+        calls.push_back(std::string(label) + " " + std::to_string(bytes.size()));
+        std::string out(bytes);
+        for (char& c : out) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return out;
+    }
+    mutable std::vector<std::string> calls;
+};
+
+TEST(PageTextFromBody, CharsetsBeyondTheBuiltInOnesGoToThePluggedInDecoder) {
+    struct Case {
+        const char* name;
+        std::string contentType;
+        std::string body;
+        std::string want;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"header label", "text/html; charset=X-Upper", "abc", "ABC", {"X-Upper 3"}},
+        {"meta label",
+         "text/html",
+         "<meta charset=x-upper>b",
+         "<META CHARSET=X-UPPER>B",
+         {"x-upper 23"}},
+        {"built-in labels stay built in", "text/html; charset=iso-8859-1", "\xE9", "\xC3\xA9", {}},
+        {"header wins over meta",
+         "text/html; charset=utf-8",
+         "<meta charset=x-upper>b",
+         "<meta charset=x-upper>b",
+         {}},
+        {"a wide charset named in a meta tag means utf-8",
+         "",
+         "<meta charset=utf-32>\xC3\xA9",
+         "<meta charset=utf-32>\xC3\xA9",
+         {}},
+        {"unknown to both", "text/html; charset=x-vulcan", "\xE9", "\xC3\xA9", {}},
+        {"cut at the page limit",
+         "text/html; charset=x-upper",
+         std::string(kPageByteLimit + 5, 'a'),
+         std::string(kPageByteLimit, 'A'),
+         {"x-upper " + std::to_string(kPageByteLimit)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UpperDecoder upper;
+        EXPECT_EQ(PageTextFromBody(c.body, c.contentType, &upper), c.want);
+        EXPECT_EQ(upper.calls, c.calls);
+    }
+    // Without a decoder such a page reads as Windows-1252, as before.
+    EXPECT_EQ(PageTextFromBody("ab\xE9", "text/html; charset=x-upper"), "ab\xC3\xA9");
 }
 
 }  // namespace
