@@ -111,7 +111,7 @@ BENCHMARK(BM_FreshScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The first lookup: the index reads and watches the whole tree.
 void BM_FirstLookup(benchmark::State& state) {
     for (auto _ : state) {
-        auto index = std::make_unique<TLyricFileIndex>();
+        auto index = std::make_unique<LyricFileIndex>();
         const auto found = FindLyricFiles(*index, Tree().Top(), kSongName, true);
         CheckFound(state, found.size());
         state.PauseTiming();
@@ -123,7 +123,7 @@ BENCHMARK(BM_FirstLookup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every later lookup, as at each song change.
 void BM_RepeatedLookup(benchmark::State& state) {
-    TLyricFileIndex index;
+    LyricFileIndex index;
     std::ignore = FindLyricFiles(index, Tree().Top(), kSongName, true);
     int song = 0;
     for (auto _ : state) {
@@ -137,7 +137,7 @@ BENCHMARK(BM_RepeatedLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A song whose lyrics are a ".txt" file: two probes of the tree.
 void BM_RepeatedLookupTxt(benchmark::State& state) {
-    TLyricFileIndex index;
+    LyricFileIndex index;
     std::ignore = FindLyricFiles(index, Tree().Top(), kSongName, true);
     for (auto _ : state) {
         const auto found = FindLyricFiles(index, Tree().Top(), SongName(700, 4), true);
@@ -149,7 +149,7 @@ BENCHMARK(BM_RepeatedLookupTxt)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // A lookup right after a lyric file was saved (by the agent, say): the index takes in
 // the change first.
 void BM_LookupAfterAChange(benchmark::State& state) {
-    TLyricFileIndex index;
+    LyricFileIndex index;
     const fs::path folder = Tree().Top() / FolderName(123);
     std::ignore = FindLyricFiles(index, Tree().Top(), kSongName, true);
     int n = 0;

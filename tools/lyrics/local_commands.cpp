@@ -214,7 +214,7 @@ int RunFindCommand(const std::vector<std::string>& args) {
     }
     TTextLyrics lyrics;
     TMp3Tag tags(StderrLog());
-    TLyricFileIndex index;
+    LyricFileIndex index;
     const LyricsLookupResult result =
         LoadForCurrentSong(lyrics, tags, index, *lookup, *o->song, o->title.value_or(""));
     if (result.status == LyricsLookupStatus::FileUnreadable) {

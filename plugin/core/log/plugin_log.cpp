@@ -62,14 +62,14 @@ std::string FormatLogLine(const LogEntry& entry) {
     return line;
 }
 
-TPluginLog::TPluginLog(std::filesystem::path filePath, TimeTextSource timeText)
+PluginLog::PluginLog(std::filesystem::path filePath, TimeTextSource timeText)
     : filePath_(std::move(filePath)), timeText_(std::move(timeText)) {}
 
-std::filesystem::path TPluginLog::FilePathIn(const std::filesystem::path& pluginsDirectory) {
+std::filesystem::path PluginLog::FilePathIn(const std::filesystem::path& pluginsDirectory) {
     return pluginsDirectory / kFileName;
 }
 
-bool TPluginLog::AddToLog(std::string_view where, std::string_view what) {
+bool PluginLog::AddToLog(std::string_view where, std::string_view what) {
     entries_.push_back(
         {timeText_ ? timeText_() : LocalTimeText(), std::string(where), std::string(what)});
     if (filePath_.empty()) {

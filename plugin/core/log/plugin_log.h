@@ -27,7 +27,7 @@ struct LogEntry {
 // One line of the log file: "[" time "]" where (every ">" doubled) ">" what CR LF.
 [[nodiscard]] std::string FormatLogLine(const LogEntry& entry);
 
-class TPluginLog {
+class PluginLog {
 public:
     using TimeTextSource = std::function<std::string()>;
 
@@ -35,8 +35,8 @@ public:
 
     // filePath may stay empty until the plug-ins directory is known; entries logged
     // before that are kept and written by the first call that has a path.
-    explicit TPluginLog(std::filesystem::path filePath = {},
-                        TimeTextSource timeText = &LocalTimeText);
+    explicit PluginLog(std::filesystem::path filePath = {},
+                       TimeTextSource timeText = &LocalTimeText);
 
     // PluginsDirectory + "Zelvaro.log".
     [[nodiscard]] static std::filesystem::path FilePathIn(

@@ -385,7 +385,7 @@ std::vector<std::filesystem::path> ScanForFiles(const std::filesystem::path& fol
     return Collect(files, top, fileName, includeSubfolders, folder);
 }
 
-struct TLyricFileIndex::Impl final : FolderWatcher {
+struct LyricFileIndex::Impl final : FolderWatcher {
     std::filesystem::path top;
     dev_t topDevice = 0;
     ino_t topInode = 0;
@@ -704,12 +704,12 @@ struct TLyricFileIndex::Impl final : FolderWatcher {
     }
 };
 
-TLyricFileIndex::TLyricFileIndex() : impl_(std::make_unique<Impl>()) {}
-TLyricFileIndex::~TLyricFileIndex() = default;
+LyricFileIndex::LyricFileIndex() : impl_(std::make_unique<Impl>()) {}
+LyricFileIndex::~LyricFileIndex() = default;
 
-std::vector<std::filesystem::path> TLyricFileIndex::Find(const std::filesystem::path& folder,
-                                                         std::string_view fileName,
-                                                         bool includeSubfolders) {
+std::vector<std::filesystem::path> LyricFileIndex::Find(const std::filesystem::path& folder,
+                                                        std::string_view fileName,
+                                                        bool includeSubfolders) {
     Impl& d = *impl_;
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -735,11 +735,11 @@ std::vector<std::filesystem::path> TLyricFileIndex::Find(const std::filesystem::
     return Collect(d.files, *d.tree, fileName, includeSubfolders, folder);
 }
 
-void TLyricFileIndex::Refresh() {
+void LyricFileIndex::Refresh() {
     impl_->Refresh();
 }
 
-int TLyricFileIndex::NotifyFd() const {
+int LyricFileIndex::NotifyFd() const {
     return impl_->fd;
 }
 

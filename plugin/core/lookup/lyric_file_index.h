@@ -1,5 +1,5 @@
 #pragma once
-// TLyricFileIndex: the lyrics folder tree kept in memory, so that the lookup that runs
+// LyricFileIndex: the lyrics folder tree kept in memory, so that the lookup that runs
 // at every song change costs a few hash probes instead of a walk over the disk. The
 // index follows the folder through inotify (every subfolder watched, linked ones where
 // the link leads; created, deleted and moved files and folders applied as they come;
@@ -36,12 +36,12 @@ namespace zelvaro {
                                                               std::string_view fileName,
                                                               bool includeSubfolders);
 
-class TLyricFileIndex {
+class LyricFileIndex {
 public:
-    TLyricFileIndex();
-    ~TLyricFileIndex();
-    TLyricFileIndex(const TLyricFileIndex&) = delete;
-    TLyricFileIndex& operator=(const TLyricFileIndex&) = delete;
+    LyricFileIndex();
+    ~LyricFileIndex();
+    LyricFileIndex(const LyricFileIndex&) = delete;
+    LyricFileIndex& operator=(const LyricFileIndex&) = delete;
 
     // As ScanForFiles, answered from the index. The first call for a folder (or after
     // the folder was replaced) reads the whole tree; where change notification is not

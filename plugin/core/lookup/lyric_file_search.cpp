@@ -6,7 +6,7 @@
 
 namespace zelvaro {
 
-std::vector<std::filesystem::path> FindLyricFiles(TLyricFileIndex& index,
+std::vector<std::filesystem::path> FindLyricFiles(LyricFileIndex& index,
                                                   const std::filesystem::path& lyricsDir,
                                                   std::string_view songName,
                                                   bool includeSubfolders) {

@@ -19,7 +19,7 @@ bool IsMp3(const std::string& fileName) {
 
 }  // namespace
 
-LyricsLookupResult LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, TLyricFileIndex& index,
+LyricsLookupResult LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, LyricFileIndex& index,
                                       const LyricsLookupOptions& options,
                                       const std::string& songFileName,
                                       const std::string& songTitle) {

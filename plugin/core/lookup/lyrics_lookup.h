@@ -9,7 +9,7 @@ namespace zelvaro {
 
 class TTextLyrics;
 class TMp3Tag;
-class TLyricFileIndex;
+class LyricFileIndex;
 
 // The switches of the lookup, as the settings hold them.
 struct LyricsLookupOptions {
@@ -44,7 +44,7 @@ struct [[nodiscard]] LyricsLookupResult {
 // the lines are empty and HasTimestamps keeps its value. A found lyric file that
 // cannot be read ends the lookup: the song's tags are not asked, and the caller must
 // not take it for a song without lyrics (a web search would replace the user's file).
-LyricsLookupResult LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, TLyricFileIndex& index,
+LyricsLookupResult LoadForCurrentSong(TTextLyrics& lyrics, TMp3Tag& tags, LyricFileIndex& index,
                                       const LyricsLookupOptions& options,
                                       const std::string& songFileName,
                                       const std::string& songTitle);

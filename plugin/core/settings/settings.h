@@ -4,7 +4,7 @@
 // dialog's controls in step and apply the change to the display at once.
 //
 // The holder itself has no widgets. The dialog's controls are modelled by
-// `TSettingsControls` (the state the dialog shows; the Qt dialog mirrors it and calls
+// `SettingsControls` (the state the dialog shows; the Qt dialog mirrors it and calls
 // the handlers below), and the display window receives the effects through
 // `SettingsDisplay`. Both run on the display's thread only.
 
@@ -51,7 +51,7 @@ struct TrackBarState {
 };
 
 // The state of the preferences dialog's controls.
-struct TSettingsControls {
+struct SettingsControls {
     std::string versionLabel = "Version 0.8";
     std::string lyricsDirCaption = "Lyrics Directory";
     bool includeSubdirectories = false;
@@ -170,7 +170,7 @@ public:
     std::string SaveSearchSites();
 
     // The dialog's controls and their handlers.
-    [[nodiscard]] const TSettingsControls& Controls() const { return controls_; }
+    [[nodiscard]] const SettingsControls& Controls() const { return controls_; }
     // Moves a slider as the user or a program step does; runs its change handler
     // when the position changes.
     void SetTextSizeSlider(int position);
@@ -193,7 +193,7 @@ private:
 
     SettingsDisplay& display_;
     LogFunction log_;
-    TSettingsControls controls_;
+    SettingsControls controls_;
     std::function<void()> controlsChanged_;
 };
 

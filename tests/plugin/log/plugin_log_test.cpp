@@ -17,15 +17,15 @@ std::string ReadBytes(const std::filesystem::path& path) {
     return out.str();
 }
 
-TPluginLog::TimeTextSource FixedTime(std::string text) {
+PluginLog::TimeTextSource FixedTime(std::string text) {
     return [text] { return text; };
 }
 
 TEST(PluginLog, WritesEveryEntryInTheLineFormat) {
     testing::TempDir dir;
-    const auto path = TPluginLog::FilePathIn(dir.path());
+    const auto path = PluginLog::FilePathIn(dir.path());
     EXPECT_EQ(path.filename(), "Zelvaro.log");
-    TPluginLog log(path, FixedTime("05/04/24 13:45:07"));
+    PluginLog log(path, FixedTime("05/04/24 13:45:07"));
     EXPECT_TRUE(log.AddToLog("TSettings.SaveSettings", "Disk full"));
     EXPECT_EQ(ReadBytes(path), "[05/04/24 13:45:07]TSettings.SaveSettings>Disk full\r\n");
     // ">" is doubled in the where-text only; an empty what-text ends the line with ">".
@@ -42,21 +42,21 @@ TEST(PluginLog, WritesEveryEntryInTheLineFormat) {
 
 TEST(PluginLog, ANewRunReplacesTheFileOfTheLastRun) {
     testing::TempDir dir;
-    const auto path = TPluginLog::FilePathIn(dir.path());
+    const auto path = PluginLog::FilePathIn(dir.path());
     {
-        TPluginLog first(path, FixedTime("T"));
+        PluginLog first(path, FixedTime("T"));
         first.AddToLog("one", "1");
         first.AddToLog("two", "2");
     }
-    TPluginLog second(path, FixedTime("T"));
+    PluginLog second(path, FixedTime("T"));
     second.AddToLog("three", "3");
     EXPECT_EQ(ReadBytes(path), "[T]three>3\r\n");
 }
 
 TEST(PluginLog, WritesWindows1252WhenEverythingFitsElseUtf8) {
     testing::TempDir dir;
-    const auto path = TPluginLog::FilePathIn(dir.path());
-    TPluginLog log(path, FixedTime("T"));
+    const auto path = PluginLog::FilePathIn(dir.path());
+    PluginLog log(path, FixedTime("T"));
     log.AddToLog("w", "caf\xC3\xA9");
     EXPECT_EQ(ReadBytes(path), "[T]w>caf\xE9\r\n");
     // One character outside the code page keeps the whole file in UTF-8.
@@ -66,20 +66,20 @@ TEST(PluginLog, WritesWindows1252WhenEverythingFitsElseUtf8) {
 
 TEST(PluginLog, AnUnwritableFileKeepsTheEntryForTheNextWrite) {
     testing::TempDir dir;
-    TPluginLog log(dir.path() / "missing" / "Zelvaro.log", FixedTime("T"));
+    PluginLog log(dir.path() / "missing" / "Zelvaro.log", FixedTime("T"));
     EXPECT_FALSE(log.AddToLog("first", "lost?"));
     EXPECT_EQ(log.Entries().size(), 1u);
     // Before the plug-ins directory is known there is no file at all.
-    TPluginLog early({}, FixedTime("T"));
+    PluginLog early({}, FixedTime("T"));
     EXPECT_FALSE(early.AddToLog("early", "kept"));
 
-    log.SetFilePath(TPluginLog::FilePathIn(dir.path()));
+    log.SetFilePath(PluginLog::FilePathIn(dir.path()));
     EXPECT_TRUE(log.AddToLog("second", "ok"));
     EXPECT_EQ(ReadBytes(log.FilePath()), "[T]first>lost?\r\n[T]second>ok\r\n");
 }
 
 TEST(PluginLog, StampsEntriesWithTheLocalDateAndTime) {
-    TPluginLog log;
+    PluginLog log;
     log.AddToLog("w", "x");
     const std::string& time = log.Entries().front().timeText;
     // "%x %X": a date and a time separated by one blank, e.g. "05/04/24 13:45:07".

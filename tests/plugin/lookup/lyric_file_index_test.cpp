@@ -54,7 +54,7 @@ protected:
 
     testing::TempDir dir_;
     fs::path top_ = dir_.path() / "lyrics";
-    TLyricFileIndex index_;
+    LyricFileIndex index_;
 };
 
 // Random changes of every kind; after each, the index answers exactly as a fresh scan.

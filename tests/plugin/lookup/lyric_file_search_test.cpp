@@ -38,7 +38,7 @@ protected:
 
     testing::TempDir dir_;
     testing::TempDir outside_;  // beside the lyrics folder
-    TLyricFileIndex index_;
+    LyricFileIndex index_;
 };
 
 using Paths = std::vector<std::string>;

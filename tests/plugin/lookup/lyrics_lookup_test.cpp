@@ -41,7 +41,7 @@ protected:
     testing::TempDir dir_;
     TTextLyrics lyrics;
     TMp3Tag tags{nullptr};
-    TLyricFileIndex index;
+    LyricFileIndex index;
     LyricsLookupOptions options;
     LyricsLookupResult last;
 };

@@ -53,7 +53,7 @@ protected:
     }
 
     testing::TempDir dir_;
-    TPluginLog log_{dir_.path() / "Zelvaro.log"};
+    PluginLog log_{dir_.path() / "Zelvaro.log"};
     TMp3Tag tag_{log_.Sink()};
 };
 

@@ -20,7 +20,7 @@ protected:
     }
 
     testing::TempDir dir_;
-    TPluginLog log_{dir_.path() / "Zelvaro.log", [] { return std::string("T"); }};
+    PluginLog log_{dir_.path() / "Zelvaro.log", [] { return std::string("T"); }};
     TMp3Tag tag_{log_.Sink()};
 };
 
