@@ -3,6 +3,9 @@
 // 200 time-stamped lyric lines at 745 x 326 on whatever OpenGL the X server offers
 // (llvmpipe under Xvfb). The module asks for a frame every 10 ms, so p99 should stay
 // below that. Baseline in the same run: drawing the same frame without FrameTick.
+// The "WithCubeField" frames add the largest field of cubes (radius 18, 1,369 cubes),
+// updated at every frame from a spectrum that changes every frame: the field should
+// add less than 3 ms at p50.
 //
 // Needs a display (run under xvfb-run); without one every benchmark is skipped.
 #include <benchmark/benchmark.h>
@@ -20,7 +23,9 @@
 #include <vector>
 
 #include "plugin/display/display_window.h"
+#include "plugin/display/spectrum_source.h"
 #include "shared/platform/tick_counter.h"
+#include "shared/vis/vis_api.h"
 #include "tests/support/fake_player.h"
 
 namespace zelvaro {
@@ -45,15 +50,18 @@ struct Bench {
     SongMemory song;
     std::unique_ptr<testing::FakePlayer> player;
     std::unique_ptr<DisplayWindow> form;
+    winampVisModule module{};
+    bool field = false;
 
-    Bench() {
+    explicit Bench(bool withField) : field(withField) {
         char pattern[] = "/tmp/zelvaro-display-bench-XXXXXX";
         dir = ::mkdtemp(pattern);
         ::setenv("ZELVARO_RUNTIME_DIR", (dir / "rt").c_str(), 1);
         const fs::path lyrics = dir / "Plugins" / "Zelvaro" / "lyrics";
         fs::create_directories(lyrics);
         std::ofstream(dir / "Plugins" / "Zelvaro" / "Settings.ini")
-            << "[Lyrics]\nSearchInternet=0\n";
+            << "[Lyrics]\nSearchInternet=0\n[Display]\nShowVisualization=" << (withField ? 1 : 0)
+            << "\n[Visualization]\nVisRadius=18\nUpdateTimeMs=0\n";
         std::ofstream lrc(lyrics / "Bench Band - Long Song.lrc");
         for (int i = 0; i < kLines; ++i) {
             const int ms = i * 2500;
@@ -81,17 +89,23 @@ struct Bench {
         Tick();
     }
     ~Bench() {
+        SetSpectrumSource(nullptr);
         form.reset();
         player.reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 
-    // 10 ms of song and clock, then the frame tick.
+    // 10 ms of song and clock, then the frame tick, and a new spectrum as Render leaves.
     void Tick() {
         ticks.Advance(10);
         player->positionMs = (player->positionMs + 10) % (kLines * 2500);
         form->FrameTick();
+        const unsigned phase = ticks.Now() / 10;
+        for (unsigned i = 0; i < 576; ++i) {
+            module.spectrumData[0][i] = static_cast<unsigned char>((i * 7 + phase * 13) % 256);
+        }
+        SetSpectrumSource(field ? &module : nullptr);
     }
 };
 
@@ -105,11 +119,11 @@ bool HaveDisplay(benchmark::State& state) {
 }
 
 template <class Frame>
-void RunFrames(benchmark::State& state, Frame&& frame) {
+void RunFrames(benchmark::State& state, bool withField, Frame&& frame) {
     if (!HaveDisplay(state)) {
         return;
     }
-    Bench b;
+    Bench b(withField);
     std::vector<double> ms;
     ms.reserve(100000);
     for (auto _ : state) {
@@ -138,20 +152,33 @@ void Draw(Bench& b) {
 }
 
 void BM_FrameTickAndDraw200Lines(benchmark::State& state) {
-    RunFrames(state, [](Bench& b) {
+    RunFrames(state, false, [](Bench& b) {
         b.Tick();
         Draw(b);
     });
 }
 BENCHMARK(BM_FrameTickAndDraw200Lines)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_FrameTickAndDraw200LinesWithCubeField(benchmark::State& state) {
+    RunFrames(state, true, [](Bench& b) {
+        b.Tick();
+        Draw(b);
+    });
+}
+BENCHMARK(BM_FrameTickAndDraw200LinesWithCubeField)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_FrameTickOnly200Lines(benchmark::State& state) {
-    RunFrames(state, [](Bench& b) { b.Tick(); });
+    RunFrames(state, false, [](Bench& b) { b.Tick(); });
 }
 BENCHMARK(BM_FrameTickOnly200Lines)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+void BM_FrameTickOnly200LinesWithCubeField(benchmark::State& state) {
+    RunFrames(state, true, [](Bench& b) { b.Tick(); });
+}
+BENCHMARK(BM_FrameTickOnly200LinesWithCubeField)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void BM_Baseline_DrawOnly200Lines(benchmark::State& state) {
-    RunFrames(state, [](Bench& b) { Draw(b); });
+    RunFrames(state, false, [](Bench& b) { Draw(b); });
 }
 BENCHMARK(BM_Baseline_DrawOnly200Lines)->UseManualTime()->Unit(benchmark::kMillisecond);
 

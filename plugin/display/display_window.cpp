@@ -48,7 +48,7 @@ void ShowMessageBox(const UserMessage& message) {
 DisplayWindow::DisplayWindow(DisplayEnvironment environment)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       env_(std::move(environment)),
-      log_(TPluginLog::FilePathIn(env_.pluginsDirectory)),
+      log_(PluginLog::FilePathIn(env_.pluginsDirectory)),
       messageBoxes_(&ShowMessageBox),
       fonts_(DisplayFonts::Create()) {
     setWindowTitle("Zelvaro");

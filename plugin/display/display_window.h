@@ -113,7 +113,7 @@ public:
     // The owned parts other parts of the plug-in work with.
     [[nodiscard]] TSettings& Settings() { return *settings_; }
     [[nodiscard]] const TTextLyrics& Lyrics() const override { return lyrics_; }
-    [[nodiscard]] TPluginLog& Log() { return log_; }
+    [[nodiscard]] PluginLog& Log() { return log_; }
     [[nodiscard]] msg::WindowHandle MessageWindowHandle() const;
     [[nodiscard]] const TDisplayTextNoTimestamp& LyricsView() const { return *lyricsView_; }
     [[nodiscard]] EditScene& EditView() { return *editScene_; }
@@ -179,7 +179,7 @@ private:
     void ArrangeWindowParts() override;
 
     DisplayEnvironment env_;
-    TPluginLog log_;
+    PluginLog log_;
     ScopedUserMessageHandler messageBoxes_;
 
     // Widgets (owned by this window as their Qt parent).
@@ -194,7 +194,7 @@ private:
 
     std::unique_ptr<TSettings> settings_;
     std::unique_ptr<TMp3Tag> mp3Tag_;
-    TLyricFileIndex lyricIndex_;
+    LyricFileIndex lyricIndex_;
     TTextLyrics lyrics_;
     std::unique_ptr<TDisplayTextNoTimestamp> lyricsView_;
     std::unique_ptr<msg::Window> messageWindow_;

@@ -30,6 +30,7 @@ public:
 
     [[nodiscard]] Color Ambient() const { return ambient_; }
     [[nodiscard]] int VertexCount() const { return static_cast<int>(vertices_.size() / 3); }
+    [[nodiscard]] int IndexCount() const { return static_cast<int>(indices_.size()); }
 
     void Draw(SceneRenderer& renderer) const override;
 
@@ -40,6 +41,9 @@ private:
     std::vector<float> vertices_;
     std::vector<float> normals_;
     std::vector<float> colours_;
+    // Four corners a face, two triangles a face: a third fewer vertices to light than
+    // separate triangles.
+    std::vector<unsigned> indices_;
     Color ambient_{0.2f, 0.2f, 0.2f, 1};
 };
 

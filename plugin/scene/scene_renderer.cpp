@@ -168,8 +168,9 @@ void SceneRenderer::DrawMesh(const Mesh& mesh, const Material& material) {
 }
 
 void SceneRenderer::DrawColouredMesh(const float* vertices, const float* normals,
-                                     const float* colours, int vertexCount, Color ambient) {
-    if (vertexCount <= 0) {
+                                     const float* colours, const unsigned* indices, int indexCount,
+                                     Color ambient) {
+    if (indexCount <= 0) {
         return;
     }
     PrepareSolid();
@@ -190,7 +191,7 @@ void SceneRenderer::DrawColouredMesh(const float* vertices, const float* normals
     // nothing showing its lit top rather than its dark bottom in the same place.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
     glDisable(GL_CULL_FACE);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisable(GL_COLOR_MATERIAL);

@@ -35,10 +35,10 @@ public:
 
     // --- for the objects' Draw
     void DrawMesh(const Mesh& mesh, const Material& material);
-    // Triangles with a diffuse colour per vertex (x, y, z / nx, ny, nz / r, g, b, a per
-    // vertex) and one ambient colour, in one call.
+    // Closed solids as indexed triangles with a diffuse colour per vertex (x, y, z /
+    // nx, ny, nz / r, g, b, a per vertex) and one ambient colour, in one call.
     void DrawColouredMesh(const float* vertices, const float* normals, const float* colours,
-                          int vertexCount, Color ambient);
+                          const unsigned* indices, int indexCount, Color ambient);
     void DrawLine(Vec3 from, Vec3 to, Color color);
     void DrawHudText(const HudText& text);
 
