@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "tools/lyrics/commands.h"
+#include "tools/lyrics/terminal_text.h"
 
 int main(int argc, char** argv) {
     using namespace zelvaro::tools;
+    // Everything printed passes through here: no page, file or peer text can reach the
+    // terminal as control characters.
+    const TerminalSafeOutput safeOutput;
     if (argc < 2) {
         return UsageError("no command given");
     }

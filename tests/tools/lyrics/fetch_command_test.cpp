@@ -128,6 +128,36 @@ TEST_F(FetchCommand, NameThatWouldLeaveTheLyricsFolderIsNotSaved) {
     EXPECT_FALSE(std::filesystem::exists(agent / "escape.lrc"));
 }
 
+// A results page can put anything into the link the tool prints as a status.
+TEST_F(FetchCommand, WebTextCannotDriveTheTerminal) {
+    server.handler = [](const HttpRequest& r) {
+        if (r.host == "www.search.test") {
+            return testing::Page(
+                "<a href=http://www.lyrics-a.test/\x1B]0;owned\x07\x1B[2J\xC2\x9B"
+                "1m.html>",
+                "text/html; charset=utf-8");
+        }
+        return testing::Page("<pre>one\ntwo\nthree</pre>");
+    };
+    const RunResult r = Run(Fetch("Band - Song", {"--json"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
+    EXPECT_EQ(r.out.find("\xC2\x9B"), std::string::npos);
+    const std::string link =
+        "http://www.lyrics-a.test/\\u001B]0;owned\\u0007\\u001B[2J\\u009B1m.html";
+    EXPECT_THAT(r.lines, ::testing::Contains(link));
+    // The JSON line stays valid JSON and holds the real characters.
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(r.lines.back())).object();
+    std::vector<std::string> statuses;
+    for (const QJsonValue& s : json["statuses"].toArray()) {
+        statuses.push_back(s.toString().toStdString());
+    }
+    EXPECT_THAT(statuses, ::testing::Contains("http://www.lyrics-a.test/\x1B]0;owned\x07\x1B[2J"
+                                              "\xC2\x9B"
+                                              "1m.html"));
+}
+
 TEST_F(FetchCommand, UsageErrorsAndTheInstalledPlayersFolder) {
     EXPECT_EQ(Run({}).exitCode, 2);
     EXPECT_EQ(Run({"fetch"}).exitCode, 2);

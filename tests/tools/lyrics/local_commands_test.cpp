@@ -71,6 +71,25 @@ TEST_F(LyricsToolTest, ShowPrintsLinesAndTheCurrentOne) {
     EXPECT_EQ(r.out, "has time stamps: yes\n1000\tone\n3000\ttwo\n");
 }
 
+// Lyric files and tags are anybody's text: their lines are printed, their control
+// characters are not.
+TEST_F(LyricsToolTest, FileAndTagTextCannotDriveTheTerminal) {
+    test::WriteFile(dir / "evil.lrc",
+                    "[00:01.00]one \x1B[2J\r\n[00:02.00]two\xC2\x9B"
+                    "0m\r\n");
+    ToolRun r = Tool({"show", (dir / "evil.lrc").string()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "has time stamps: yes\n1000\tone \\u001B[2J\n2000\ttwo\\u009B0m\n");
+    test::WriteFile(
+        dir / "evil.mp3",
+        test::Id3v2Tag(
+            3, {{"USLT", test::LyricsFrameBody(test::kLatin1, "", "line\x1B]2;x\x07\nnext")}}) +
+            test::MpegFrames());
+    r = Tool({"tags", (dir / "evil.mp3").string()});
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line\\u001B]2;x\\u0007"), std::string::npos) << r.out;
+}
+
 TEST_F(LyricsToolTest, FindFollowsThePluginsLookupAndItsSettings) {
     ToolRun r =
         Tool({"find", "--song", (dir / "song.mp3").string(), "--plugins-dir", Plugins(), "--json"});
