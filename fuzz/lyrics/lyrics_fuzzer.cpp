@@ -104,7 +104,7 @@ void LoadAsFile(std::string_view bytes) {
         done += static_cast<std::size_t>(w);
     }
     TTextLyrics lyrics;
-    Require(lyrics.LoadLyricFile(path).status == LyricFileStatus::Loaded,
+    Require(lyrics.LoadLyricFile(path).status == zelvaro::LyricFileStatus::Loaded,
             "LoadLyricFile did not load a readable file whole");
     CheckLoaded(lyrics);
 }

@@ -123,6 +123,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
@@ -195,7 +197,8 @@ void TSettings::LoadFromFile(const std::string& pluginsDirectory) {
     }
     std::ranges::sort(inLoadOrder, {}, &SettingKey::loadStep);
     for (const SettingKey* k : inLoadOrder) {
-        const auto [section, name] = k->key;
+        const std::string_view section = k->key.section;
+        const std::string_view name = k->key.name;
         std::visit(
             Overloaded{
                 [&](const FontSizeKey&) {
@@ -233,7 +236,8 @@ SettingsSaveResult TSettings::SaveSettings() {
     profile::ProfileStatus status = doc.Load(file);
     if (status.ok()) {
         for (const SettingKey& k : kSettingKeys) {
-            const auto [section, name] = k.key;
+            const std::string_view section = k.key.section;
+            const std::string_view name = k.key.name;
             const std::string value = std::visit(
                 Overloaded{
                     [&](const FontSizeKey&) { return std::to_string(display_.FontSize()); },
