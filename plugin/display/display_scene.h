@@ -55,9 +55,6 @@ public:
     [[nodiscard]] scene::SceneGroup& LyricsLayer() const { return *lyricsLayer_; }
     [[nodiscard]] scene::SceneGroup& StatusLayer() const { return *statusLayer_; }
 
-    // How far above the window's bottom edge the cube field stands, in pixels.
-    [[nodiscard]] float VisualizationHeight() const { return visualizationHeight_; }
-
 private:
     scene::Scene scene_;
     scene::SceneGroup* visualization_ = nullptr;
@@ -67,7 +64,6 @@ private:
     scene::HudText* closeMark_ = nullptr;
     scene::HudText* frameRate_ = nullptr;
     scene::Camera* camera_ = nullptr;
-    float visualizationHeight_ = 75;
 };
 
 }  // namespace zelvaro

@@ -159,12 +159,53 @@ void TDisplayTextNoTimestamp::ArrangeDisplay() {
     host_.ArrangeWindowParts();
 }
 
+bool TDisplayTextNoTimestamp::MouseDown(QMouseEvent* event) {
+    pressed_ = host_.Viewer().PickAt(event->position().x(), event->position().y());
+    return false;
+}
+
+bool TDisplayTextNoTimestamp::MouseMove(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || pressed_.Get() != separator_) {
+        return false;
+    }
+    // The separator follows the mouse; its distance from the bottom is what is kept.
+    const float y = static_cast<float>(event->position().y()) - 10;
+    separatorDistance_ = static_cast<float>(host_.WindowSize().height()) - y;
+    separator_->SetY(y);
+    ArrangeDisplay();
+    return true;
+}
+
+bool TDisplayTextNoTimestamp::HoverAt(double x, double y) {
+    if (HudText* previous = hoverLine_.Get()) {
+        auto color = previous->ModulateColor();
+        color.b = kLineGrey;
+        previous->SetModulateColor(color);
+    }
+    hoverLine_ = {};
+    scene::SceneObject* hit = host_.Viewer().PickAt(x, y);
+    if (hit != nullptr && hit->Parent() == container_) {
+        auto* line = static_cast<HudText*>(hit);
+        auto color = line->ModulateColor();
+        color.b = kHighlightBlue;
+        line->SetModulateColor(color);
+        hoverLine_ = line;
+    }
+    return hit == separator_;
+}
+
 bool TDisplayTextNoTimestamp::DoubleClick(QMouseEvent* event) {
     const scene::SceneObject* hit =
         host_.Viewer().PickAt(event->position().x(), event->position().y());
-    // The labels (close mark, status, separator) take no double click; a line or empty
-    // space toggles the window's size.
-    if (hit != nullptr && hit->IsHud() && hit->Parent() != container_) {
+    if (hit != nullptr && hit->IsHud()) {
+        const TTextLyrics& lyrics = host_.Lyrics();
+        if (lyrics.HasTimestamps && hit->Parent() == container_) {
+            for (std::size_t i = 0; i < container_->Count(); ++i) {
+                if (container_->Child(i) == hit && i < lyrics.Lines().size()) {
+                    host_.SeekPlayer(lyrics.Lines()[i].TimeMs);
+                }
+            }
+        }
         return true;
     }
     host_.ToggleMaximized();
@@ -174,21 +215,21 @@ bool TDisplayTextNoTimestamp::DoubleClick(QMouseEvent* event) {
     return true;
 }
 
-bool TDisplayTextNoTimestamp::Wheel(QWheelEvent* event) {
-    if (event->modifiers() != Qt::NoModifier || event->buttons() != Qt::NoButton ||
-        !host_.ScrollBarShown()) {
-        return false;
+void TDisplayTextNoTimestamp::ScrollStep(bool down) {
+    if (!host_.ScrollBarShown()) {
+        return;
     }
+    host_.PauseAutoScroll();
+    SetScrollPosition(WheelScrollPosition(scroll_, down));
+    PlaceLines(static_cast<float>(scroll_.Position()));
+}
+
+bool TDisplayTextNoTimestamp::Wheel(QWheelEvent* event) {
     const int steps = event->angleDelta().y();
     if (steps == 0) {
         return false;
     }
-    host_.PauseAutoScroll();
-    const int position =
-        steps < 0 ? std::min(scroll_.Position() + 20, scroll_.Maximum() - scroll_.PageSize() + 1)
-                  : scroll_.Position() - 20;
-    SetScrollPosition(position);
-    PlaceLines(static_cast<float>(scroll_.Position()));
+    ScrollStep(steps < 0);
     event->accept();
     return true;
 }

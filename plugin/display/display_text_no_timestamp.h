@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "plugin/core/input/wheel_scroll.h"
 #include "plugin/core/layout/lyric_layout.h"
 #include "plugin/core/lyrics/text_lyrics.h"
 #include "plugin/core/settings/settings.h"
@@ -31,6 +32,8 @@ public:
     [[nodiscard]] virtual QSize WindowSize() const = 0;
     [[nodiscard]] virtual scene::SceneViewer& Viewer() = 0;
     [[nodiscard]] virtual scene::Camera* DisplayCamera() = 0;
+    // Jumps the player to `ms` in the song (a double click on a timed line).
+    virtual void SeekPlayer(std::int32_t ms) = 0;
     // The lyric font's size in points, and setting it (with its effects on the scene).
     [[nodiscard]] virtual int FontSize() const = 0;
     virtual void SetFontSize(int points) = 0;
@@ -92,9 +95,24 @@ public:
     [[nodiscard]] scene::Camera* Camera() override { return host_.DisplayCamera(); }
     void Resize() override { ArrangeDisplay(); }
     void Progress(double /*deltaTime*/, double /*newTime*/) override { DisplayProgress(); }
-    bool DoubleClick(QMouseEvent* event) override;
-    bool Wheel(QWheelEvent* event) override;
     void ScrollChanged() override { ScrollBarChanged(); }
+
+    // The lyrics' part of the display's input; each returns true when the event is done
+    // with (the window's own handling does not follow).
+    // Remembers what was pressed (the separator can be dragged).
+    bool MouseDown(QMouseEvent* event) override;
+    // Drags the separator while it is held.
+    bool MouseMove(QMouseEvent* event) override;
+    // A timed line seeks to its time; other texts take no double click; anywhere else
+    // the window toggles its maximised size.
+    bool DoubleClick(QMouseEvent* event) override;
+    // The wheel with nothing held scrolls the lines by hand.
+    bool Wheel(QWheelEvent* event) override;
+    // One wheel step of scrolling by hand (also Ctrl+Up and Ctrl+Down).
+    void ScrollStep(bool down);
+    // The mouse is over (x, y): the line under it shows yellow. True when it is over the
+    // separator.
+    bool HoverAt(double x, double y);
 
     // What is on screen, for the window and its tests.
     [[nodiscard]] std::int32_t CurrentIndex() const { return currentIndex_; }
@@ -126,6 +144,9 @@ private:
     float separatorDistance_ = kDefaultSeparatorDistance;
     std::int32_t currentIndex_ = 0;
     std::int32_t highlightedIndex_ = 0;
+    // The line under the mouse (shown yellow), and what the last press hit.
+    scene::ObjectRef<scene::HudText> hoverLine_;
+    scene::ObjectRef<scene::SceneObject> pressed_;
 };
 
 }  // namespace zelvaro

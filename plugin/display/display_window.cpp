@@ -2,13 +2,10 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QUrl>
-#include <QWheelEvent>
-#include <QWindow>
 #include <filesystem>
 
 #include "plugin/core/lookup/lyrics_lookup.h"
@@ -22,8 +19,6 @@ namespace zelvaro {
 namespace {
 
 constexpr int kScrollBarWidth = 11;
-// How close to an edge a press starts resizing the borderless window.
-constexpr int kResizeMargin = 4;
 constexpr std::uint32_t kPollIntervalMs = 100;
 constexpr std::string_view kHelpFolder = "Help";
 
@@ -71,15 +66,6 @@ DisplayWindow::DisplayWindow(DisplayEnvironment environment)
     cadencer_.SetScene(&displayScene_->Scene());
     cadencer_.SetOnProgress([this](double dt, double t) { CurrentView().Progress(dt, t); });
 
-    connect(viewer_, &scene::SceneViewer::MouseMoved, this, &DisplayWindow::MouseMoved);
-    connect(viewer_, &scene::SceneViewer::MousePressed, this, &DisplayWindow::MousePressed);
-    connect(viewer_, &scene::SceneViewer::MouseDoubleClicked, this,
-            &DisplayWindow::MouseDoubleClicked);
-    connect(scrollBar_, &QScrollBar::valueChanged, this,
-            [this](int value) { lyricsView_->ScrollBarMoved(value); });
-    // A user scroll: automatic scrolling pauses for a while after the last one.
-    connect(scrollBar_, &QScrollBar::actionTriggered, this, [this](int) { PauseAutoScroll(); });
-
     auto created =
         msg::CreateWindow(kWindowClass, [this](const msg::Message& m) { return HandleMessage(m); });
     if (!created.window) {
@@ -89,6 +75,7 @@ DisplayWindow::DisplayWindow(DisplayEnvironment environment)
     agent_ = std::make_unique<AgentConversation>(MessageWindowHandle(), *status_);
 
     FormCreate();
+    BuildInput();
     LayoutChildren();
 }
 
@@ -343,8 +330,7 @@ void DisplayWindow::ArrangeAnchors() {
     const int viewHeight = viewer_->height();
     scene::SceneGroup& vis = displayScene_->Visualization();
     if (const auto p = viewer_->ScreenToWorld(
-            viewWidth / 2,
-            viewHeight - layout::RoundHalfEven(displayScene_->VisualizationHeight()))) {
+            viewWidth / 2, viewHeight - layout::RoundHalfEven(visualizationHeight_))) {
         vis.SetPosition({p->x, p->y, 0});
     }
     if (const auto p = viewer_->ScreenToWorld(18, viewHeight - 18)) {
@@ -383,69 +369,6 @@ void DisplayWindow::ShowScrollState(const layout::ScrollBarState& state) {
     scrollBar_->setPageStep(std::max(1, state.PageSize()));
     scrollBar_->setSingleStep(std::max(1, state.SmallChange()));
     scrollBar_->setValue(state.Position());
-}
-
-void DisplayWindow::MouseMoved(QMouseEvent* event) {
-    if (CurrentView().MouseMove(event)) {
-        return;
-    }
-    if ((event->buttons() & Qt::LeftButton) && !isMaximized()) {
-        move(event->globalPosition().toPoint() - dragOffset_);
-    }
-}
-
-void DisplayWindow::MousePressed(QMouseEvent* event) {
-    if (StartEdgeResize(event) || CurrentView().MouseDown(event)) {
-        return;
-    }
-    dragOffset_ = event->globalPosition().toPoint() - pos();
-}
-
-void DisplayWindow::MouseDoubleClicked(QMouseEvent* event) {
-    if (!CurrentView().DoubleClick(event)) {
-        (void)lyricsView_->DoubleClick(event);
-    }
-}
-
-bool DisplayWindow::StartEdgeResize(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || isMaximized() || windowHandle() == nullptr) {
-        return false;
-    }
-    const QPoint p = event->position().toPoint();
-    Qt::Edges edges;
-    if (p.x() < kResizeMargin) {
-        edges |= Qt::LeftEdge;
-    }
-    if (p.y() < kResizeMargin) {
-        edges |= Qt::TopEdge;
-    }
-    if (p.x() >= viewer_->width() - kResizeMargin && !ScrollBarShown()) {
-        edges |= Qt::RightEdge;
-    }
-    if (p.y() >= height() - kResizeMargin) {
-        edges |= Qt::BottomEdge;
-    }
-    if (edges == Qt::Edges{}) {
-        return false;
-    }
-    return windowHandle()->startSystemResize(edges);
-}
-
-void DisplayWindow::keyPressEvent(QKeyEvent* event) {
-    if (!CurrentView().KeyDown(event) && !lyricsView_->KeyDown(event)) {
-        if (event->key() == Qt::Key_Escape && isMaximized()) {
-            ToggleMaximized();
-        }
-    }
-    // Keys never reach the host's own window behind the display.
-    event->accept();
-}
-
-void DisplayWindow::wheelEvent(QWheelEvent* event) {
-    if (CurrentView().Wheel(event) || lyricsView_->Wheel(event)) {
-        return;
-    }
-    QWidget::wheelEvent(event);
 }
 
 int DisplayWindow::FontSize() const {

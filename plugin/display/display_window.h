@@ -6,8 +6,11 @@
 // there are none, and show the agent's progress in the status label.
 //
 // Which file holds which part of the window:
-//   display_window.*            lifecycle, the frame, the song cycle, modes, settings
-//                               effects, moving and sizing the window
+//   display_window.cpp          lifecycle, the frame, the song cycle, modes, settings
+//                               effects, the window's layout
+//   display_window_input.cpp    every input binding: buttons, mouse, wheel, keys,
+//                               gestures and the context menu; moving and sizing
+//   control_buttons.*           the five ring buttons and their turning
 //   display_scene.*             the display scene's fixed objects and the fonts
 //   display_text_no_timestamp.* the lyrics view (the lyrics mode): lines, separator,
 //                               scrolling
@@ -18,6 +21,7 @@
 //   frame_timer.h               the window's delays, on the song's clock
 //   spectrum_source.*           the host's spectrum as the last Render left it
 
+#include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +30,8 @@
 #include <memory>
 #include <string>
 
+#include "plugin/core/input/button_strip.h"
+#include "plugin/core/input/mouse_gesture.h"
 #include "plugin/core/log/plugin_log.h"
 #include "plugin/core/lookup/lyric_file_index.h"
 #include "plugin/core/lyrics/lyrics_time.h"
@@ -35,6 +41,7 @@
 #include "plugin/core/tags/mp3_tag.h"
 #include "plugin/core/visualization/visualization.h"
 #include "plugin/display/agent_conversation.h"
+#include "plugin/display/control_buttons.h"
 #include "plugin/display/cube_visualization.h"
 #include "plugin/display/display_mode.h"
 #include "plugin/display/display_scene.h"
@@ -136,6 +143,14 @@ public:
     [[nodiscard]] float VisualizationGain() const { return visualization_->Gain(); }
     void SetVisualizationGain(float gain) { visualization_->SetGain(gain); }
     [[nodiscard]] const DisplayScene& Scene() const { return *displayScene_; }
+    [[nodiscard]] const ControlButtons& Buttons() const { return *buttons_; }
+    [[nodiscard]] QMenu& ContextMenu() { return *contextMenu_; }
+    [[nodiscard]] bool FrameRateShown() const { return frameRateTimer_.IsActive(); }
+
+    // The commands of the context menu and their keys. Preferences and Edit Lyrics are
+    // offered once the preferences dialog and the timing editor are part of the display:
+    // until then their entries stay greyed.
+    void ActionExit() { close(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -143,6 +158,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Steps of the window's life.
@@ -159,9 +175,24 @@ private:
     msg::MessageReply HandleMessage(const msg::Message& m);
 
     // Input: the current mode first, then the lyrics view, then the window itself.
+    void BuildInput();
     void MouseMoved(QMouseEvent* event);
     void MousePressed(QMouseEvent* event);
+    void MouseReleased(QMouseEvent* event);
     void MouseDoubleClicked(QMouseEvent* event);
+    // The keys of the display itself (F, J, K, keypad + and -); false for the others.
+    bool DisplayKey(QKeyEvent* event);
+    // The window's keys; every key that reaches it is used up.
+    void FormKeyDown(QKeyEvent* event);
+    void RunStripButton(StripButton button);
+    void RunGesture(const std::string& text);
+    // The button under the mouse now, by its place in the window.
+    [[nodiscard]] std::optional<StripButton> StripButtonUnderCursor() const;
+    // The top right corner of the view, where the close mark shows.
+    [[nodiscard]] bool InCloseCorner(QPointF viewPoint) const;
+    // Turns the cube field as seen from the display camera.
+    void TurnVisualization(float pitchDegrees, float turnDegrees);
+    void ScaleVisualizationBy(float factor);
     // Resizing from the edges of the borderless window; true when it started.
     bool StartEdgeResize(QMouseEvent* event);
 
@@ -171,6 +202,7 @@ private:
     [[nodiscard]] QSize WindowSize() const override { return size(); }
     [[nodiscard]] scene::Camera* DisplayCamera() override { return displayScene_->Camera(); }
     void TextSizeStepped(int points) override { settings_->SetTextSizeSlider(points); }
+    void SeekPlayer(std::int32_t ms) override;
     void RelayoutSoon() override { relayoutTimer_.Start(); }
     void StepSceneClock() override { cadencer_.Progress(); }
     void SetScrollBarShown(bool shown) override;
@@ -201,6 +233,16 @@ private:
     std::unique_ptr<AgentConversation> agent_;
     VisualizationClock visualizationClock_;
     std::unique_ptr<TCubeVisualization> visualization_;
+    std::unique_ptr<ControlButtons> buttons_;
+    QMenu* contextMenu_ = nullptr;
+    MouseGestureRecognizer gesture_;
+    // The next right-button release opens no menu (the right button turned the wheel or
+    // moved the cube field).
+    bool suppressMenu_ = false;
+    // The view position of the last mouse event.
+    QPointF lastMouse_;
+    // How far above the window's bottom edge the cube field stands, in pixels.
+    float visualizationHeight_ = 75;
 
     DisplayMode mode_ = DisplayMode::Created;
     FrameTimer relayoutTimer_{80};

@@ -33,7 +33,8 @@ EditScene::EditScene(const DisplayFonts& fonts) {
     auto* lyric = AddHudText(root, "current line", "Lyrics", fonts.lyrics, 0, 85);
     lyric->SetAlignment(scene::HudAlignment::Center);
     lyric->SetModulateColor({0.75f, 0.75f, 0.75f, 1});
-    AddHudText(root, "close mark", "X", fonts.small, 0, -3)->SetVisible(false);
+    closeMark_ = AddHudText(root, "close mark", "X", fonts.small, 0, -3);
+    closeMark_->SetVisible(false);
 
     camera_ = root.AddNewChild<scene::Camera>("edit camera");
     camera_->SetStyle(scene::CameraStyle::Perspective);

@@ -23,12 +23,15 @@ public:
     // Colours the song label by whether the player still plays the edited song.
     void ShowSongPlaying(const QString& playingSongName);
     [[nodiscard]] bool ShowsOtherSong() const;
+    // "X" in the top right corner, shown while the mouse is there.
+    void SetCloseMarkVisible(bool visible) { closeMark_->SetVisible(visible); }
 
     [[nodiscard]] scene::Scene& Scene() { return scene_; }
 
 private:
     scene::Scene scene_;
     scene::HudText* song_ = nullptr;
+    scene::HudText* closeMark_ = nullptr;
     scene::Camera* camera_ = nullptr;
 };
 
