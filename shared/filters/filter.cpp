@@ -6,7 +6,7 @@
 
 namespace zelvaro {
 
-void AddOrReplaceFilter(TFilterList& list, TFilter record) {
+void AddOrReplaceFilter(FilterList& list, TFilter record) {
     const auto same = std::find_if(list.begin(), list.end(),
                                    [&](const TFilter& f) { return f.Url == record.Url; });
     if (same == list.end()) {
@@ -42,9 +42,9 @@ std::vector<TFilter> ReadFilterFile(const std::filesystem::path& file, bool read
     return filters;
 }
 
-TFilterList LoadFilterFiles(const std::filesystem::path& userFilters,
-                            const std::filesystem::path& makerFilters) {
-    TFilterList list;
+FilterList LoadFilterFiles(const std::filesystem::path& userFilters,
+                           const std::filesystem::path& makerFilters) {
+    FilterList list;
     for (TFilter& f : ReadFilterFile(userFilters, true)) {
         AddOrReplaceFilter(list, std::move(f));
     }
@@ -54,7 +54,7 @@ TFilterList LoadFilterFiles(const std::filesystem::path& userFilters,
     return list;
 }
 
-std::string SaveFilterList(const TFilterList& list, const std::filesystem::path& userFilters) {
+std::string SaveFilterList(const FilterList& list, const std::filesystem::path& userFilters) {
     profile::ProfileDocument doc;
     if (const auto loaded = doc.Load(userFilters); !loaded.ok()) {
         return loaded.message;

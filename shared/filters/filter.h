@@ -22,11 +22,11 @@ struct TFilter {
     friend bool operator==(const TFilter&, const TFilter&) = default;
 };
 
-using TFilterList = std::vector<TFilter>;
+using FilterList = std::vector<TFilter>;
 
 // Merges a record into the list: the first entry with the same Url takes the
 // record's six texts and keeps its place and Enabled; otherwise the record is appended.
-void AddOrReplaceFilter(TFilterList& list, TFilter record);
+void AddOrReplaceFilter(FilterList& list, TFilter record);
 
 // Every section of a filter file, in file order, that has a non-empty Url. Enabled is
 // read only when `readEnabled` (the user's file); a missing or non-numeric value means
@@ -36,14 +36,14 @@ void AddOrReplaceFilter(TFilterList& list, TFilter record);
 
 // The merged list: the user's file first (its order and on/off choices), then the
 // maker's file (its texts win; sites new to the user come last, enabled).
-[[nodiscard]] TFilterList LoadFilterFiles(const std::filesystem::path& userFilters,
-                                          const std::filesystem::path& makerFilters);
+[[nodiscard]] FilterList LoadFilterFiles(const std::filesystem::path& userFilters,
+                                         const std::filesystem::path& makerFilters);
 
 // Writes the list into the user's file as sections Filter0, Filter1, ... with the keys
 // Url, Description, Author, AuthorWeb (always empty), RegExpr, RegExprSecondary,
 // Enabled ("1"/"0"). Other sections and other keys stay. Returns an error text, empty
 // on success.
-[[nodiscard]] std::string SaveFilterList(const TFilterList& list,
+[[nodiscard]] std::string SaveFilterList(const FilterList& list,
                                          const std::filesystem::path& userFilters);
 
 }  // namespace zelvaro

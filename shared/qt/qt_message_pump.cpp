@@ -24,8 +24,8 @@ void QtMessagePump::Serve() {
 
 void QtMessagePump::ArmDeadline() {
     if (const auto due = msg::PumpDeadline()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-            *due - std::chrono::steady_clock::now());
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
         deadline_.start(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
     } else {
         deadline_.stop();

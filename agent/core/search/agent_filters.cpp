@@ -62,7 +62,7 @@ bool Exists(const std::filesystem::path& file) {
 
 }  // namespace
 
-TFilterList LoadFilters(const std::filesystem::path& agentDirectory) {
+FilterList LoadFilters(const std::filesystem::path& agentDirectory) {
     return LoadFilterFiles(agentDirectory / kUserFiltersFile, agentDirectory / kFiltersFile);
 }
 

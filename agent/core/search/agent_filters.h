@@ -13,7 +13,7 @@
 namespace zelvaro {
 
 // UserFilters.ini, then Filters.ini, merged (shared/filters/filter.h).
-[[nodiscard]] TFilterList LoadFilters(const std::filesystem::path& agentDirectory);
+[[nodiscard]] FilterList LoadFilters(const std::filesystem::path& agentDirectory);
 
 // The age of a file written at `lastWrite`, seen at `now`: local midnight of today
 // minus the local time of the write, in days, rounded to the nearest whole number

@@ -37,7 +37,7 @@ bool IsFixedSiteWithWww(std::string_view url, const WebSettings& settings) {
 
 }  // namespace
 
-std::string BuildSearchAddress(const TFilterList& filters, std::size_t start,
+std::string BuildSearchAddress(const FilterList& filters, std::size_t start,
                                std::string_view searchName, const WebSettings& settings) {
     std::string terms(kSiteTerm);
     for (std::size_t i = start; i + 1 < filters.size(); ++i) {

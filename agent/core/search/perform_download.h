@@ -33,7 +33,7 @@ enum class TDownloadStage {
 
 // The search engine's address for one query: the song name quoted as artist and
 // title, and the enabled sites from `start` on (the fixed lyrics site excepted).
-[[nodiscard]] std::string BuildSearchAddress(const TFilterList& filters, std::size_t start,
+[[nodiscard]] std::string BuildSearchAddress(const FilterList& filters, std::size_t start,
                                              std::string_view searchName,
                                              const WebSettings& settings);
 
@@ -84,7 +84,7 @@ public:
     // without a match.
     [[nodiscard]] std::size_t LyricsMatchPos() const;
 
-    [[nodiscard]] const TFilterList& Filters() const { return filters_; }
+    [[nodiscard]] const FilterList& Filters() const { return filters_; }
     [[nodiscard]] std::size_t FilterIndex() const { return filterIndex_; }
     [[nodiscard]] TDownloadStage Stage() const { return stage_; }
     [[nodiscard]] const std::string& SearchName() const { return searchName_; }
@@ -131,7 +131,7 @@ private:
     SearchHost& host_;
     const text::CharsetDecoder* pageCharsets_;
 
-    TFilterList filters_;
+    FilterList filters_;
     std::size_t filterIndex_ = 0;
     TDownloadStage stage_ = TDownloadStage::ResultsPage;
     std::string currentExpression_;

@@ -175,7 +175,7 @@ void TSettings::CreateFolder(const std::string& path, std::string_view what) {
 }
 
 void TSettings::LoadFromFile(const std::string& pluginsDirectory) {
-    controls_.versionLabel = "Version 1.2";
+    controls_.versionLabel = "Version " ZELVARO_VERSION;
     SeparatorRestoreOffset = -1;
 
     PluginsDirectory = pluginsDirectory;

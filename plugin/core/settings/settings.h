@@ -52,7 +52,7 @@ struct TrackBarState {
 
 // The state of the preferences dialog's controls.
 struct SettingsControls {
-    std::string versionLabel = "Version 0.8";
+    std::string versionLabel = "Version " ZELVARO_VERSION;
     std::string lyricsDirCaption = "Lyrics Directory";
     bool includeSubdirectories = false;
     bool useMouseGestures = false;
@@ -141,7 +141,7 @@ public:
     std::string PluginsDirectory;
     std::string ZelvaroDirectory;
     float SeparatorRestoreOffset = -1;
-    TFilterList SearchSites;
+    FilterList SearchSites;
 
     void SetAnimateButtons(bool value);
     void SetUseMouseGestures(bool value);

@@ -35,7 +35,7 @@ TFilter Site(std::string url, std::string expression = "", std::string secondary
 
 class SearchTest : public ::testing::Test {
 protected:
-    void UseFilters(const TFilterList& list) {
+    void UseFilters(const FilterList& list) {
         ASSERT_EQ(SaveFilterList(list, dir / "UserFilters.ini"), "");
     }
     TPerformDownload& Engine() {
@@ -167,7 +167,7 @@ TEST_F(SearchTest, FollowedPageWithoutLyricsMovesOnAndFailedPagesSkipTheirSite) 
 }
 
 TEST_F(SearchTest, NextQueryStartsElevenFiltersOnLessTheWords) {
-    TFilterList list;
+    FilterList list;
     for (int i = 0; i < 10; ++i) {
         list.push_back(Site("www.s" + std::to_string(i) + ".test", "(x)"));
     }
@@ -418,7 +418,7 @@ TEST(ExtractLyrics, GroupTwoThenGroupOneThenWholeMatch) {
 
 TEST(SearchAddress, SiteTermsNameAndHighBytes) {
     const WebSettings settings = Hosts("www.google.com", "fix.test");
-    const TFilterList list = {Site("A"), Site("www.fix.test"), Site("B"), Site("C", "", "", false)};
+    const FilterList list = {Site("A"), Site("www.fix.test"), Site("B"), Site("C", "", "", false)};
     EXPECT_EQ(BuildSearchAddress(list, 0, "Some Band - Long Song Name", settings),
               "http://www.google.com/search?hl=en&lr=&ie=ASCII&q=%22Some+Band%22+%22Long Song "
               "Name%22+site%3AA+OR+site%3AB&num=20&btnG=Search");

@@ -85,7 +85,7 @@ TEST_F(SettingsTest, FirstRunCreatesFoldersAndSavesEveryKeyInOrder) {
     EXPECT_EQ(settings.SettingsFileName, plugins + "Zelvaro/Settings.ini");
     EXPECT_EQ(settings.ZelvaroDirectory, plugins + "Zelvaro/");
     EXPECT_EQ(settings.LyricsDir, plugins + "Zelvaro/lyrics");
-    EXPECT_EQ(settings.Controls().versionLabel, "Version 1.2");
+    EXPECT_EQ(settings.Controls().versionLabel, "Version " ZELVARO_VERSION);
     EXPECT_EQ(settings.Controls().lyricsDirCaption, settings.LyricsDir);
     EXPECT_TRUE(display.gestures);
     EXPECT_EQ(display.fontSize, 19);

@@ -33,7 +33,7 @@ TEST(Filters, UserOrderAndChoicesWinMakerTextsWin) {
           "[x]\nUrl=a.example\nDescription=A site\nAuthor=Ann\nRegExpr=new-a\nEnabled=0\n"
           "[y]\nUrl=b.example\nRegExpr=new-b\nRegExprSecondary=link\nAuthorWeb=w\n"
           "[z]\nUrl=c.example\n");
-    const TFilterList list = LoadFilterFiles(dir / "UserFilters.ini", dir / "Filters.ini");
+    const FilterList list = LoadFilterFiles(dir / "UserFilters.ini", dir / "Filters.ini");
     ASSERT_EQ(list.size(), 5u);
     // The user's order first; a site new in the maker's file comes last, enabled.
     EXPECT_EQ(list[0].Url, "b.example");
@@ -56,7 +56,7 @@ TEST(Filters, UserOrderAndChoicesWinMakerTextsWin) {
 }
 
 TEST(Filters, DuplicateUrlKeepsFirstPlaceWithLastTexts) {
-    TFilterList list;
+    FilterList list;
     AddOrReplaceFilter(list, Site("s", "first", false));
     AddOrReplaceFilter(list, Site("t"));
     AddOrReplaceFilter(list, Site("s", "second", true));
@@ -74,7 +74,7 @@ TEST(Filters, SaveWritesNumberedSectionsAndKeepsTheRest) {
     testing::TempDir dir;
     const auto file = dir / "UserFilters.ini";
     Write(file, "; mine\r\n[Hand]\r\nUrl=z.example\r\n[Filter3]\r\nUrl=old.example\r\n");
-    TFilterList list = {Site("a.example", "A"), Site("b.example", "n/a", false)};
+    FilterList list = {Site("a.example", "A"), Site("b.example", "n/a", false)};
     list[0].AuthorWeb = "dropped";
     list[0].RegExpr = "(x)";
     ASSERT_EQ(SaveFilterList(list, file), "");
@@ -89,7 +89,7 @@ TEST(Filters, SaveWritesNumberedSectionsAndKeepsTheRest) {
     EXPECT_NE(text.find("Enabled=0"), std::string::npos);
 
     // Read back: the hand-written section still decides its site's place.
-    const TFilterList back = LoadFilterFiles(file, dir / "none.ini");
+    const FilterList back = LoadFilterFiles(file, dir / "none.ini");
     ASSERT_EQ(back.size(), 4u);
     EXPECT_EQ(back[0].Url, "z.example");
     EXPECT_EQ(back[1].Url, "old.example");

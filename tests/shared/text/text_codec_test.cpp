@@ -13,6 +13,8 @@ TEST(TextCodec, DecodesEveryKindOfFile) {
         Encoding encoding;
         bool mark;
     };
+    // One case a line reads best here.
+    // clang-format off
     const Case cases[] = {
         {"utf16 le with mark", std::string("\xFF\xFE" "A\0\xE9\0", 6), "A\xC3\xA9", Encoding::Utf16LE, true},
         {"utf16 be with mark", std::string("\xFE\xFF\0A\0\xE9", 6), "A\xC3\xA9", Encoding::Utf16BE, true},
@@ -27,6 +29,7 @@ TEST(TextCodec, DecodesEveryKindOfFile) {
         {"overlong utf8 is not utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF", Encoding::Windows1252, false},
         {"empty file", "", "", Encoding::Utf8, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DecodedText d = DecodeFileBytes(c.bytes);
