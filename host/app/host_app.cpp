@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +20,14 @@
 #include <optional>
 #include <variant>
 
+#include "host/app/mpris_link.h"
 #include "host/app/signal_notifier.h"
+#include "host/core/follow/followed_players.h"
 #include "host/core/player/player.h"
 #include "host/core/player/player_window.h"
 #include "host/core/playlist/playlist.h"
 #include "host/core/registry/player_path.h"
+#include "host/core/spectrum/sound_capture.h"
 #include "host/core/vis/vis_plugin.h"
 #include "shared/msg/message_layer.h"
 #include "shared/player/player_access.h"
@@ -75,7 +79,7 @@ int NothingToPlay(bool noFilesGiven) {
 // and Quit exactly once.
 class ModuleDriver {
 public:
-    ModuleDriver(winampVisModule& module, Player& player, QEventLoop& loop)
+    ModuleDriver(winampVisModule& module, SpectrumSource& player, QEventLoop& loop)
         : module_(module), player_(player), loop_(loop) {}
     ModuleDriver(const ModuleDriver&) = delete;
     ModuleDriver& operator=(const ModuleDriver&) = delete;
@@ -129,23 +133,83 @@ private:
     }
 
     winampVisModule& module_;
-    Player& player_;
+    SpectrumSource& player_;
     QEventLoop& loop_;
     QTimer timer_;
     bool running_ = false;
 };
 
+// The follow mode's spectrum: the sound server's, while the followed player plays
+// (as the built-in player's, it is zeros otherwise).
+class FollowedSpectrum final : public SpectrumSource {
+public:
+    FollowedSpectrum(const PlayerControl& player, SoundCapture& capture)
+        : player_(player), capture_(capture) {}
+
+    void FillSpectrum(std::span<std::uint8_t> row) override {
+        if (player_.State() == PlayState::Playing) {
+            capture_.FillSpectrum(row);
+        } else {
+            std::fill(row.begin(), row.end(), std::uint8_t{0});
+        }
+    }
+    [[nodiscard]] SampleTap::Format StreamFormat() const override {
+        return capture_.StreamFormat();
+    }
+
+private:
+    const PlayerControl& player_;
+    SoundCapture& capture_;
+};
+
+std::int64_t MonotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the player window answers from and the frames take the spectrum from: the
+// built-in player, or a player followed on the session bus with the sound server's
+// capture.
+struct Source {
+    std::unique_ptr<Player> player;
+    std::unique_ptr<FollowedPlayers> followed;
+    std::unique_ptr<MprisLink> link;
+    std::unique_ptr<SoundCapture> capture;
+    std::unique_ptr<FollowedSpectrum> followedSpectrum;
+
+    PlayerControl& Control() { return player ? static_cast<PlayerControl&>(*player) : *followed; }
+    SpectrumSource& Spectrum() {
+        return player ? static_cast<SpectrumSource&>(*player) : *followedSpectrum;
+    }
+};
+
+void StartFollowing(const CommandLine& cl, Source& source) {
+    source.followed = std::make_unique<FollowedPlayers>(
+        *cl.follow, [&source](const mpris::Request& r) { source.link->Send(r); }, MonotonicMs);
+    source.link = std::make_unique<MprisLink>(*source.followed, MonotonicMs);
+    source.capture = std::make_unique<SoundCapture>(
+        cl.capture.value_or(SoundCapture::kDefaultSource), PrintError);
+    source.followedSpectrum = std::make_unique<FollowedSpectrum>(*source.followed, *source.capture);
+    if (std::string error; !source.link->Start(error)) {
+        PrintError(error + "; there is no player to follow");
+    }
+}
+
 }  // namespace
 
 int RunHost(const CommandLine& cl, int& argc, char** argv) {
-    std::error_code ec;
-    const auto cwd = std::filesystem::current_path(ec);
-    auto build = BuildPlaylist(cl.files, cwd);
-    for (const auto& e : build.errors) {
-        PrintError(e);
-    }
-    if (build.paths.empty()) {
-        return NothingToPlay(cl.files.empty());
+    PlaylistBuild build;
+    if (!cl.follow) {
+        std::error_code ec;
+        const auto cwd = std::filesystem::current_path(ec);
+        build = BuildPlaylist(cl.files, cwd);
+        for (const auto& e : build.errors) {
+            PrintError(e);
+        }
+        if (build.paths.empty()) {
+            return NothingToPlay(cl.files.empty());
+        }
     }
 
     // The plug-in library outlives the application object: Qt may still reach into
@@ -165,13 +229,18 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
 
     RecordPlayerPath(QCoreApplication::applicationFilePath().toStdString());
 
-    PlayerOptions options;
-    options.volumePercent = cl.volume;
-    if (const char* sink = std::getenv("ZELVARO_AUDIO_SINK"); sink != nullptr && *sink != 0) {
-        options.audioSink = sink;
+    Source source;
+    if (cl.follow) {
+        StartFollowing(cl, source);
+    } else {
+        PlayerOptions options;
+        options.volumePercent = cl.volume;
+        if (const char* sink = std::getenv("ZELVARO_AUDIO_SINK"); sink != nullptr && *sink != 0) {
+            options.audioSink = sink;
+        }
+        source.player = std::make_unique<Player>(std::move(build.paths), options);
     }
-    Player player(std::move(build.paths), options);
-    PlayerWindow answers(player);
+    PlayerWindow answers(source.Control());
 
     // The player window on the message layer; its requests are served by the Qt event
     // loop on this thread, between frames.
@@ -185,27 +254,34 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
     }
 
     QEventLoop loop;
-    QSocketNotifier busNotifier(player.EventFd(), QSocketNotifier::Read);
     // Every entry may turn out to be undecodable and be dropped: said once, from the
     // loop if it runs, else (bus events handled inside the plug-in's Init) before it.
+    // (A followed player with nothing to play is simply a stopped one.)
     bool nothingToPlaySaid = false;
-    const auto endIfNothingToPlay = [&player, &loop, &nothingToPlaySaid] {
-        if (player.Count() == 0 && !nothingToPlaySaid) {
+    Player* const player = source.player.get();
+    const auto endIfNothingToPlay = [player, &loop, &nothingToPlaySaid] {
+        if (player != nullptr && player->Count() == 0 && !nothingToPlaySaid) {
             nothingToPlaySaid = true;
             loop.exit(NothingToPlay(false));
         }
     };
-    QObject::connect(&busNotifier, &QSocketNotifier::activated, [&] {
-        player.ProcessEvents();
-        if (loop.isRunning()) {
-            endIfNothingToPlay();
-        }
-    });
+    std::optional<QSocketNotifier> busNotifier;
+    if (player != nullptr) {
+        busNotifier.emplace(player->EventFd(), QSocketNotifier::Read);
+        QObject::connect(&*busNotifier, &QSocketNotifier::activated, [&] {
+            player->ProcessEvents();
+            if (loop.isRunning()) {
+                endIfNothingToPlay();
+            }
+        });
+    }
 
     SignalNotifier stop;
     QObject::connect(&stop, &SignalNotifier::stopRequested, &loop, [&loop] { loop.exit(0); });
 
-    player.Play();
+    if (player != nullptr) {
+        player->Play();
+    }
 
     std::optional<ModuleDriver> driver;
     if (!cl.noVis) {
@@ -222,7 +298,11 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
                 ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(created.window->Handle()))
                 : nullptr;
         module.hDllInstance = plugin->Handle();
-        driver.emplace(module, player, loop);
+        // The sound server is only listened to when a plug-in shows the spectrum.
+        if (source.capture) {
+            source.capture->Start();
+        }
+        driver.emplace(module, source.Spectrum(), loop);
         if (!driver->Init()) {
             driver.reset();
             PrintError("the plug-in " + path + " refused to start (Init failed)");
@@ -244,7 +324,9 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
     const int code = nothingToPlaySaid ? kNothingToPlayStatus : loop.exec();
     driver.reset();  // Quit, on the GUI thread
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    player.Stop();
+    if (player != nullptr) {
+        player->Stop();
+    }
     return screenshotFailed ? 1 : code;
 }
 

@@ -1,5 +1,6 @@
 #include "host/core/cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -14,16 +15,32 @@ bool ParseNumber(std::string_view s, T& out) {
     return ec == std::errc() && p == end && !s.empty();
 }
 
+// The part of a bus name after "org.mpris.MediaPlayer2." (or the whole name).
+bool ValidPlayerName(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.';
+    });
+}
+
 }  // namespace
 
 std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
     bool afterGiven = false;
+    bool volumeGiven = false;
+    bool followNamed = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            cl.files.push_back(arg);
+            // After --follow the first word is the player's name.
+            if (cl.follow && cl.follow->empty() && !followNamed && !optionsEnded) {
+                cl.follow = arg;
+                followNamed = true;
+            } else {
+                cl.files.push_back(arg);
+            }
             continue;
         }
         if (arg == "--") {
@@ -44,8 +61,16 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
             }
             return std::nullopt;
         };
-        const bool takesValue =
-            arg == "--plugin" || arg == "--volume" || arg == "--screenshot" || arg == "--after";
+        const bool takesValue = arg == "--plugin" || arg == "--volume" || arg == "--screenshot" ||
+                                arg == "--after" || arg == "--capture";
+        if (arg == "--follow") {
+            if (cl.follow) {
+                return "--follow is given twice";
+            }
+            cl.follow = inlineValue.value_or(std::string());
+            followNamed = inlineValue.has_value();
+            continue;
+        }
         if (!takesValue && inlineValue) {
             return "option " + arg + " takes no value";
         }
@@ -64,10 +89,13 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
                 cl.plugin = *v;
             } else if (arg == "--screenshot") {
                 cl.screenshot = *v;
+            } else if (arg == "--capture") {
+                cl.capture = *v;
             } else if (arg == "--volume") {
                 if (!ParseNumber(*v, cl.volume) || cl.volume < 0 || cl.volume > 100) {
                     return "--volume needs a whole number from 0 to 100, not \"" + *v + "\"";
                 }
+                volumeGiven = true;
             } else {
                 double seconds = 0;
                 if (!ParseNumber(*v, seconds) || !std::isfinite(seconds) || seconds < 0 ||
@@ -84,14 +112,39 @@ std::variant<CommandLine, std::string> ParseCommandLine(const std::vector<std::s
     if (afterGiven && !cl.screenshot) {
         return "--after needs --screenshot FILE";
     }
+    if (cl.follow) {
+        if (!cl.files.empty()) {
+            return "--follow plays no files of its own (\"" + cl.files.front() + "\" given)";
+        }
+        if (volumeGiven) {
+            return "--volume sets the built-in player's volume; with --follow the player "
+                   "keeps its own";
+        }
+        if (!ValidPlayerName(*cl.follow)) {
+            return "--follow needs a player name of letters, digits, '_', '-' and '.', not \"" +
+                   *cl.follow + "\"";
+        }
+    } else if (cl.capture) {
+        return "--capture needs --follow";
+    }
     return cl;
 }
 
 std::string UsageText() {
     return "Usage: zelvaro [OPTIONS] FILES...|PLAYLIST\n"
+           "       zelvaro --follow [NAME] [OPTIONS]\n"
            "Plays the files (MP3, FLAC, Ogg Vorbis, Opus, WAV) or the .m3u/.m3u8 playlist\n"
            "and shows the visualization plug-in Plugins/vis_NAME.so.\n"
            "\n"
+           "  --follow [NAME]      play nothing; follow the media player on the session\n"
+           "                       bus (MPRIS) whose name is org.mpris.MediaPlayer2.NAME\n"
+           "                       or starts with it (--follow vlc finds vlc.instance42);\n"
+           "                       without NAME the one playing, else the one that\n"
+           "                       played last, switching to one that starts playing\n"
+           "  --capture SOURCE     with --follow: take the spectrum from this GStreamer\n"
+           "                       source instead of the sound server's monitor of the\n"
+           "                       default output, for example\n"
+           "                       \"audiotestsrc is-live=true wave=sine freq=440\"\n"
            "  --plugin NAME        load Plugins/vis_NAME.so (default Zelvaro); a NAME with\n"
            "                       a '/' is a path to the library\n"
            "  --no-vis             play without a visualization plug-in (needs no display)\n"

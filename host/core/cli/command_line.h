@@ -2,6 +2,8 @@
 // The player's command line:
 //   zelvaro [--plugin NAME] [--no-vis] [--volume N] [--screenshot FILE [--after SECONDS]]
 //           FILES...|PLAYLIST
+//   zelvaro --follow [NAME] [--capture SOURCE] [--plugin NAME] [--no-vis]
+//           [--screenshot FILE [--after SECONDS]]
 //   zelvaro --help | --version
 
 #include <optional>
@@ -17,6 +19,12 @@ struct CommandLine {
     int volume = 100;
     std::optional<std::string> screenshot;
     double screenshotAfterSeconds = 5.0;
+    // --follow [NAME]: no playback of its own; the window answers from the media
+    // player NAME on the session bus (empty: the one playing).
+    std::optional<std::string> follow;
+    // --capture SOURCE: the gst-launch source the follow mode's spectrum is taken
+    // from, instead of the sound server's monitor of the default output.
+    std::optional<std::string> capture;
     bool help = false;
     bool version = false;
     std::vector<std::string> files;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/player/player_control.h"
 #include "host/core/playlist/track_info.h"
 #include "host/core/spectrum/sample_tap.h"
 #include "host/core/spectrum/spectrum_analyzer.h"
@@ -23,9 +24,6 @@
 using GstElement = struct _GstElement;
 
 namespace zelvaro::host {
-
-// The values query 104 answers.
-enum class PlayState : int { Stopped = 0, Playing = 1, Paused = 3 };
 
 struct PlayerOptions {
     // GStreamer element to play through; empty means the default output
@@ -37,44 +35,44 @@ struct PlayerOptions {
     std::function<void(const std::string&)> report;
 };
 
-class Player {
+class Player final : public PlayerControl, public SpectrumSource {
 public:
     static constexpr int kVolumeStep = 5;  // percent per volume up/down
     static constexpr int kJumpMs = 5000;   // forward/back five seconds
 
     Player(std::vector<std::string> paths, PlayerOptions options);
-    ~Player();
+    ~Player() override;
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    [[nodiscard]] PlayState State() const { return state_; }
+    [[nodiscard]] PlayState State() const override { return state_; }
     // True when no sound output could be opened and the player plays into a clocked
     // fake sink.
     [[nodiscard]] bool Silent() const { return silent_; }
 
     // 0 while stopped.
-    [[nodiscard]] int PositionMs();
+    [[nodiscard]] int PositionMs() override;
     // Length of the current entry in whole seconds (rounded down); 0 when unknown.
-    [[nodiscard]] int LengthSec();
+    [[nodiscard]] int LengthSec() override;
     // Jumps within the current song, clamped to 0..length; 0 on success, -1 while
     // stopped (nothing happens then).
-    int SeekMs(std::int64_t ms);
+    int SeekMs(std::int64_t ms) override;
 
-    [[nodiscard]] std::size_t Count() const { return entries_.size(); }
-    [[nodiscard]] std::size_t CurrentIndex() const { return index_; }
+    [[nodiscard]] std::size_t Count() const override { return entries_.size(); }
+    [[nodiscard]] std::size_t CurrentIndex() const override { return index_; }
     // File name and title of an entry; nothing for an index out of range.
-    [[nodiscard]] std::optional<std::string> FileName(std::int64_t index) const;
-    [[nodiscard]] std::optional<std::string> Title(std::int64_t index);
+    [[nodiscard]] std::optional<std::string> FileName(std::int64_t index) const override;
+    [[nodiscard]] std::optional<std::string> Title(std::int64_t index) override;
 
-    void Play();
-    void Pause();
-    void Stop();
-    void Next();
-    void Previous();
-    void VolumeUp();
-    void VolumeDown();
-    void Forward5s();
-    void Back5s();
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    void Next() override;
+    void Previous() override;
+    void VolumeUp() override;
+    void VolumeDown() override;
+    void Forward5s() override;
+    void Back5s() override;
     [[nodiscard]] int VolumePercent() const { return volume_; }
 
     // Handles waiting bus messages; never blocks.
@@ -83,8 +81,8 @@ public:
     [[nodiscard]] int EventFd() const;
 
     // Spectrum of the samples heard right now (zeros unless playing).
-    void FillSpectrum(std::span<std::uint8_t> row);
-    [[nodiscard]] SampleTap::Format StreamFormat() const { return tap_.LastFormat(); }
+    void FillSpectrum(std::span<std::uint8_t> row) override;
+    [[nodiscard]] SampleTap::Format StreamFormat() const override { return tap_.LastFormat(); }
 
 private:
     struct Entry {

@@ -1,6 +1,6 @@
 #include "host/core/player/player_window.h"
 
-#include "host/core/player/player.h"
+#include "host/core/player/player_control.h"
 #include "shared/msg/message_constants.h"
 #include "shared/player/player_access.h"
 

@@ -2,7 +2,8 @@
 // What the player window of class "Winamp v1.x" answers: the query codes (WM_USER,
 // code in lParam) and command ids (WM_COMMAND, id in wParam) of
 // shared/player/player_access.h that a display plug-in sends, answered from the
-// player. Every other message and code answers 0.
+// player it is given (the built-in one or a followed one). Every other message and
+// code answers 0.
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +11,7 @@
 
 namespace zelvaro::host {
 
-class Player;
+class PlayerControl;
 
 struct WindowReply {
     std::int64_t result = 0;
@@ -19,7 +20,7 @@ struct WindowReply {
 
 class PlayerWindow {
 public:
-    explicit PlayerWindow(Player& player) : player_(player) {}
+    explicit PlayerWindow(PlayerControl& player) : player_(player) {}
 
     [[nodiscard]] WindowReply HandleMessage(std::uint32_t message, std::int64_t wParam,
                                             std::int64_t lParam);
@@ -28,7 +29,7 @@ private:
     WindowReply Query(std::int64_t code, std::int64_t wParam);
     void Command(int id);
 
-    Player& player_;
+    PlayerControl& player_;
 };
 
 }  // namespace zelvaro::host

@@ -68,6 +68,14 @@ SampleTap::Format SampleTap::LastFormat() const {
     return format_;
 }
 
+std::optional<std::int64_t> SampleTap::NewestEndNs() const {
+    std::lock_guard lock(mutex_);
+    if (chunks_.empty()) {
+        return std::nullopt;
+    }
+    return chunks_.back().EndNs();
+}
+
 bool SampleTap::CopyEndingAt(std::int64_t endNs, std::span<float> out) const {
     std::fill(out.begin(), out.end(), 0.0f);
     const auto n = static_cast<std::int64_t>(out.size());

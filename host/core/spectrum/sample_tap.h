@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     bool CopyEndingAt(std::int64_t endNs, std::span<float> out) const;
 
     [[nodiscard]] Format LastFormat() const;
+    // Stream time just after the newest stored sample; nothing while the tap is empty.
+    [[nodiscard]] std::optional<std::int64_t> NewestEndNs() const;
 
 private:
     struct Chunk {
