@@ -1,0 +1,112 @@
+// The follow mode's spectrum source with test sources in place of the sound server.
+#include "host/core/spectrum/sound_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zelvaro::host {
+namespace {
+
+using Row = std::array<std::uint8_t, SpectrumAnalyzer::kBins>;
+
+bool AnyNonZero(const Row& row) {
+    return std::any_of(row.begin(), row.end(), [](auto v) { return v != 0; });
+}
+
+// Fills the row until it shows something (or five seconds pass).
+Row FirstSound(SoundCapture& capture) {
+    Row row{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        capture.FillSpectrum(row);
+        if (AnyNonZero(row)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return row;
+}
+
+TEST(SoundCapture, ASinePeaksInItsBin) {
+    const struct {
+        const char* source;
+        double hz;
+        int rate;
+    } rows[] = {
+        {"audiotestsrc is-live=true wave=sine freq=1000 volume=0.8", 1000, 44100},
+        {"audiotestsrc is-live=true wave=sine freq=5000 volume=0.8 ! audio/x-raw,rate=48000", 5000,
+         48000},
+        // Not live: the capture's sink paces it by the clock.
+        {"audiotestsrc wave=sine freq=300 volume=0.8", 300, 44100},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.source);
+        std::vector<std::string> said;
+        SoundCapture capture(r.source, [&](const std::string& l) { said.push_back(l); });
+        ASSERT_TRUE(capture.Start());
+        const Row row = FirstSound(capture);
+        ASSERT_TRUE(AnyNonZero(row));
+        EXPECT_EQ(capture.StreamFormat().rate, r.rate);
+        // Row value i is FFT bin i + 1, (i + 1) * rate / 1152 Hz.
+        const int expected = static_cast<int>(std::lround(r.hz * 1152 / r.rate)) - 1;
+        const auto peak = static_cast<int>(std::max_element(row.begin(), row.end()) - row.begin());
+        EXPECT_NEAR(peak, expected, 1);
+        EXPECT_GT(row[static_cast<std::size_t>(peak)], 200);
+        // Far from the tone the row stays dark.
+        EXPECT_LT(row[static_cast<std::size_t>(expected + 40)], 60);
+        EXPECT_TRUE(said.empty());
+    }
+}
+
+TEST(SoundCapture, ASourceThatEndsLeavesZerosAndSaysSoOnce) {
+    std::vector<std::string> said;
+    SoundCapture capture("audiotestsrc is-live=true wave=sine num-buffers=5",
+                         [&](const std::string& l) { said.push_back(l); });
+    ASSERT_TRUE(capture.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Row row{};
+    for (int i = 0; i < 3; ++i) {
+        row.fill(7);
+        capture.FillSpectrum(row);
+        EXPECT_FALSE(AnyNonZero(row));
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("the source ended"), std::string::npos) << said[0];
+}
+
+TEST(SoundCapture, WithoutASoundServerTheRowIsZerosAndThatIsSaidOnce) {
+    // A server address that leads nowhere stands in for a machine without one.
+    setenv("PULSE_SERVER", "unix:/nonexistent/zelvaro-test/native", 1);
+    std::vector<std::string> said;
+    SoundCapture capture(SoundCapture::kDefaultSource,
+                         [&](const std::string& l) { said.push_back(l); });
+    EXPECT_FALSE(capture.Start());
+    EXPECT_FALSE(capture.Start());
+    Row row{};
+    row.fill(7);
+    capture.FillSpectrum(row);
+    EXPECT_FALSE(AnyNonZero(row));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with("no sound server to capture the spectrum from")) << said[0];
+    unsetenv("PULSE_SERVER");
+}
+
+TEST(SoundCapture, ABadDescriptionIsNamedInTheMessage) {
+    std::vector<std::string> said;
+    SoundCapture capture("nosuchelement-zelvaro freq=3",
+                         [&](const std::string& l) { said.push_back(l); });
+    EXPECT_FALSE(capture.Start());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("nosuchelement-zelvaro"), std::string::npos) << said[0];
+}
+
+}  // namespace
+}  // namespace zelvaro::host
