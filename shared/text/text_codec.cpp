@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "shared/text/charset.h"
+#include "shared/text/legacy_charset.h"
+
 namespace zelvaro::text {
 namespace {
 
@@ -171,36 +174,70 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
 
 DecodedText DecodeFileBytes(std::string_view bytes) {
     if (StartsWith(bytes, "\xFF\xFE")) {
-        return {Utf16ToUtf8(bytes.substr(2), false), Encoding::Utf16LE, true};
+        return {Utf16ToUtf8(bytes.substr(2), false), Encoding::Utf16LE, true, "UTF-16LE"};
     }
     if (StartsWith(bytes, "\xFE\xFF")) {
-        return {Utf16ToUtf8(bytes.substr(2), true), Encoding::Utf16BE, true};
+        return {Utf16ToUtf8(bytes.substr(2), true), Encoding::Utf16BE, true, "UTF-16BE"};
     }
     if (StartsWith(bytes, "\xEF\xBB\xBF")) {
         // A marked file that is not valid UTF-8 still says what its writer meant; the
         // bad bytes become U+FFFD rather than being read as another code page.
         std::string_view body = bytes.substr(3);
         if (IsValidUtf8(body)) {
-            return {std::string(body), Encoding::Utf8, true};
+            return {std::string(body), Encoding::Utf8, true, "UTF-8"};
         }
         std::string out;
         std::size_t pos = 0;
         while (pos < body.size()) {
             AppendUtf8(out, NextCodePoint(body, pos));
         }
-        return {std::move(out), Encoding::Utf8, true};
+        return {std::move(out), Encoding::Utf8, true, "UTF-8"};
     }
     if (IsValidUtf8(bytes)) {
-        return {std::string(bytes), Encoding::Utf8, false};
+        return {std::string(bytes), Encoding::Utf8, false, "UTF-8"};
     }
-    return {Windows1252ToUtf8(bytes), Encoding::Windows1252, false};
+    return {Windows1252ToUtf8(bytes), Encoding::Windows1252, false, "windows-1252"};
 }
 
-std::string EncodeForFile(std::string_view utf8) {
+DecodedText DecodeFileBytes(std::string_view bytes, std::string_view legacyCharset) {
+    DecodedText decoded = DecodeFileBytes(bytes);
+    if (decoded.encoding != Encoding::Windows1252) {
+        return decoded;
+    }
+    if (IsAutoLegacyCharset(legacyCharset)) {
+        if (const auto charset = DetectLegacyCharset(bytes)) {
+            if (auto text = ConvertToUtf8(bytes, *charset, true)) {
+                return {std::move(*text), Encoding::Legacy, false, *charset};
+            }
+        }
+        return decoded;
+    }
+    const std::string_view name = Trim(legacyCharset);
+    if (const auto builtIn = CharsetFromLabel(name)) {
+        switch (*builtIn) {
+            case Charset::Windows1252:
+                return decoded;
+            case Charset::Utf8:
+                return {DecodeCharset(bytes, *builtIn), Encoding::Utf8, false, "UTF-8"};
+            case Charset::Utf16LE:
+                return {DecodeCharset(bytes, *builtIn), Encoding::Utf16LE, false, "UTF-16LE"};
+            case Charset::Utf16BE:
+                return {DecodeCharset(bytes, *builtIn), Encoding::Utf16BE, false, "UTF-16BE"};
+        }
+    }
+    if (auto text = ConvertToUtf8(bytes, name, false)) {
+        return {std::move(*text), Encoding::Legacy, false, std::string(name)};
+    }
+    return decoded;
+}
+
+std::string EncodeForFile(std::string_view utf8, std::string_view legacyCharset) {
     if (auto narrow = Utf8ToWindows1252(utf8)) {
-        // Some Windows-1252 texts ("\xC3\xA9" as two characters, or a start that looks
-        // like a byte-order mark) would read back as UTF-8 or UTF-16: those stay UTF-8.
-        if (DecodeFileBytes(*narrow).text == utf8) {
+        // Some Windows-1252 texts ("\xC3\xA9" as two characters, a start that looks
+        // like a byte-order mark, or rare runs of accented letters that pass for
+        // another script) would read back otherwise: those stay UTF-8.
+        if (DecodeFileBytes(*narrow).text == utf8 &&
+            DecodeFileBytes(*narrow, legacyCharset).text == utf8) {
             return std::move(*narrow);
         }
     }

@@ -9,23 +9,36 @@
 
 namespace zelvaro::text {
 
-enum class Encoding { Utf16LE, Utf16BE, Utf8, Windows1252 };
+// Legacy: a charset named by the detector or the user, converted by iconv.
+enum class Encoding { Utf16LE, Utf16BE, Utf8, Windows1252, Legacy };
 
 struct DecodedText {
     std::string text;  // UTF-8, byte-order mark removed
     Encoding encoding = Encoding::Utf8;
     bool hadByteOrderMark = false;
+    // The charset the bytes were read in, for reports: "UTF-16LE", "UTF-16BE",
+    // "UTF-8", "windows-1252", or the legacy charset's name.
+    std::string charset = "UTF-8";
 };
 
 // Reads a text file's bytes: a UTF-16 LE/BE mark means UTF-16, a UTF-8 mark or
 // bytes that are valid UTF-8 mean UTF-8, anything else is Windows-1252.
 [[nodiscard]] DecodedText DecodeFileBytes(std::string_view bytes);
 
+// The same, with bytes that are neither UTF-16 with a mark nor UTF-8 read as
+// `legacyCharset` says: "auto" (or empty) reads them in the non-Latin charset they are
+// confidently in (DetectLegacyCharset), else as Windows-1252; any other value is a
+// charset name (as iconv or a browser knows it) that such files are read in, with
+// invalid bytes replaced. A name nothing knows reads as Windows-1252.
+[[nodiscard]] DecodedText DecodeFileBytes(std::string_view bytes, std::string_view legacyCharset);
+
 // Bytes to write for a UTF-8 text: Windows-1252 when every character fits that code
-// page, else the UTF-8 itself without a mark. DecodeFileBytes gives back exactly the
-// text: Windows-1252 bytes that would read as UTF-8 or as a mark mean UTF-8 instead,
-// and a text starting with U+FEFF is written with a mark before it.
-[[nodiscard]] std::string EncodeForFile(std::string_view utf8);
+// page, else the UTF-8 itself without a mark. DecodeFileBytes, with or without the
+// legacy charset given here, gives back exactly the text: Windows-1252 bytes that
+// would read as UTF-8, as a mark or as another charset mean UTF-8 instead, and a text
+// starting with U+FEFF is written with a mark before it.
+[[nodiscard]] std::string EncodeForFile(std::string_view utf8,
+                                        std::string_view legacyCharset = "auto");
 
 [[nodiscard]] bool IsValidUtf8(std::string_view bytes);
 
