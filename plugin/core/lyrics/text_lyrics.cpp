@@ -209,41 +209,146 @@ LyricFileResult ReadLyricFileBytes(const std::string& path, std::string& bytes) 
         const int error = errno;
         const bool gone = error == ENOENT || error == ENOTDIR;
         return {gone ? LyricFileStatus::NotFound : LyricFileStatus::Unreadable,
-                ErrorText("Cannot open lyric file", path, error)};
+                ErrorText("Cannot open lyric file", path, error),
+                {}};
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        return {LyricFileStatus::Unreadable, ErrorText("Cannot read lyric file", path, errno)};
+        return {LyricFileStatus::Unreadable, ErrorText("Cannot read lyric file", path, errno), {}};
     }
     if (!S_ISREG(st.st_mode)) {
         return {LyricFileStatus::Unreadable,
-                ErrorText("Cannot read lyric file", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL)};
+                ErrorText("Cannot read lyric file", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL),
+                {}};
     }
     int error = 0;
     if (ReadAtMost(fd.get(), kMaxLyricFileBytes, bytes, error)) {
         CutToWholeLines(bytes);
-        return {LyricFileStatus::Cut, "Lyric file \"" + path + "\" is larger than " +
-                                          std::to_string(kMaxLyricFileBytes / (1024 * 1024)) +
-                                          " MiB: only its first " + std::to_string(bytes.size()) +
-                                          " bytes were read"};
+        return {LyricFileStatus::Cut,
+                "Lyric file \"" + path + "\" is larger than " +
+                    std::to_string(kMaxLyricFileBytes / (1024 * 1024)) + " MiB: only its first " +
+                    std::to_string(bytes.size()) + " bytes were read",
+                {}};
     }
     if (error != 0) {
-        return {LyricFileStatus::Unreadable, ErrorText("Cannot read lyric file", path, error)};
+        return {LyricFileStatus::Unreadable, ErrorText("Cannot read lyric file", path, error), {}};
     }
     return {};
 }
 
-// Reads the stamps at the start of a raw line into times (in the order found) and
-// returns the text after them. A line that holds only an unreadable [xx:...] stamp,
-// such as the header tag [ar:Artist], leaves times empty: it adds no line.
-std::string_view ParseRawLine(std::string_view raw, std::vector<std::int32_t>& times) {
+// Reads 1 to `most` digits at `pos` into value; the number of digits read.
+std::size_t ReadDigits(std::string_view s, std::size_t pos, std::size_t most, std::int32_t& value) {
+    value = 0;
+    std::size_t n = 0;
+    while (n < most && pos + n < s.size() && s[pos + n] >= '0' && s[pos + n] <= '9') {
+        value = value * 10 + (s[pos + n] - '0');
+        ++n;
+    }
+    return n;
+}
+
+struct Stamp {
+    std::int32_t timeMs;
+    std::size_t length;  // through the "]"
+};
+
+// The stamps editors and lyric sites write: "[" minutes (1-3 digits) ":" seconds (1-2
+// digits), optionally ".", "," or ":" and a fraction of 1-3 digits (tenths, hundredths
+// or milliseconds), "]". Read by their own length rather than at fixed positions.
+std::optional<Stamp> ReadStamp(std::string_view rest) {
+    std::int32_t minutes = 0;
+    std::int32_t seconds = 0;
+    std::int32_t fraction = 0;
+    if (rest.empty() || rest[0] != '[') {
+        return std::nullopt;
+    }
+    std::size_t pos = 1;
+    const std::size_t minuteDigits = ReadDigits(rest, pos, 3, minutes);
+    pos += minuteDigits;
+    if (minuteDigits == 0 || pos >= rest.size() || rest[pos] != ':') {
+        return std::nullopt;
+    }
+    ++pos;
+    const std::size_t secondDigits = ReadDigits(rest, pos, 2, seconds);
+    pos += secondDigits;
+    if (secondDigits == 0 || pos >= rest.size()) {
+        return std::nullopt;
+    }
+    std::int32_t ms = minutes * 60'000 + seconds * 1'000;
+    if (rest[pos] == '.' || rest[pos] == ',' || rest[pos] == ':') {
+        ++pos;
+        const std::size_t fractionDigits = ReadDigits(rest, pos, 3, fraction);
+        if (fractionDigits == 0) {
+            return std::nullopt;
+        }
+        pos += fractionDigits;
+        constexpr std::array<std::int32_t, 4> kScale = {0, 100, 10, 1};
+        ms += fraction * kScale[fractionDigits];
+    }
+    if (pos >= rest.size() || rest[pos] != ']') {
+        return std::nullopt;
+    }
+    return Stamp{ms, pos + 1};
+}
+
+// Header tags: they describe the file and hold no lyric line.
+constexpr std::array<std::string_view, 12> kHeaderTags = {
+    "ar", "ti", "al", "au", "by", "re", "ve", "length", "lang", "tool", "#", "offset",
+};
+
+struct HeaderTag {
+    std::string_view name;
+    std::string_view value;
+    std::size_t length;  // through the "]"
+};
+
+// "[name:value]" for a header tag name (any letter case); the value runs to the
+// first "]".
+std::optional<HeaderTag> ReadHeaderTag(std::string_view rest) {
+    const std::size_t colon = rest.find(':');
+    const std::size_t close = rest.find(']');
+    if (rest.empty() || rest[0] != '[' || colon == std::string_view::npos ||
+        close == std::string_view::npos || close < colon) {
+        return std::nullopt;
+    }
+    const std::string_view name = rest.substr(1, colon - 1);
+    for (const std::string_view tag : kHeaderTags) {
+        if (text::EqualsIgnoreAsciiCase(name, tag)) {
+            return HeaderTag{tag, rest.substr(colon + 1, close - colon - 1), close + 1};
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads the stamps and header tags at the start of a raw line: the times in the order
+// found, and the text after them. A line that holds only a header tag, or an
+// unreadable [xx:...] stamp, leaves times empty: it adds no line. An [offset:N] tag
+// sets fileOffsetMs.
+std::string_view ParseRawLine(std::string_view raw, std::vector<std::int32_t>& times,
+                              std::optional<std::int32_t>& fileOffsetMs) {
     constexpr std::int32_t kNoTime = TTextLyrics::kNoTime;
     times.clear();
     std::int32_t running = kNoTime;
     std::string_view rest = raw;
+    bool headerTagRead = false;
     // The first look at the rest always happens; later ones only while it can still
     // hold a stamp.
     for (bool first = true; first || (rest.size() > 1 && rest.front() == '['); first = false) {
+        if (const auto stamp = ReadStamp(rest)) {
+            running = stamp->timeMs;
+            times.push_back(running);
+            rest.remove_prefix(stamp->length);
+            continue;
+        }
+        if (const auto tag = ReadHeaderTag(rest)) {
+            if (tag->name == "offset" && !fileOffsetMs) {
+                fileOffsetMs = ParseInt32(text::Trim(tag->value));
+            }
+            rest.remove_prefix(tag->length);
+            headerTagRead = true;
+            continue;
+        }
+        // Anything else is read at fixed positions, as it always was.
         const LeadingChars chars(rest);
         if (chars.Count() >= 4 && chars.At(1) == '[' && chars.At(4) == ':') {
             // [mm:ss], [mm:ss.hh], [mm:ss,hh] or [mm:ss:hh]: fields at fixed places.
@@ -271,7 +376,7 @@ std::string_view ParseRawLine(std::string_view raw, std::vector<std::int32_t>& t
             times.push_back(running);
             rest.remove_prefix(close + 1);
         } else {
-            if (times.empty()) {
+            if (times.empty() && !headerTagRead) {
                 times.push_back(kNoTime);
             }
             break;
@@ -280,11 +385,20 @@ std::string_view ParseRawLine(std::string_view raw, std::vector<std::int32_t>& t
     return rest;
 }
 
+// A stamped time moved by a file's offset (positive: the lyrics come earlier), kept
+// within 0 and the largest time.
+std::int32_t ShiftedTime(std::int32_t timeMs, std::int32_t offsetMs) {
+    const std::int64_t shifted = std::int64_t{timeMs} - offsetMs;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(shifted, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 void TTextLyrics::ClearLines() {
     lines_.clear();
     runningMax_.clear();
+    fileOffsetMs_ = 0;
 }
 
 void TTextLyrics::LoadFromText(std::string_view text) {
@@ -304,8 +418,9 @@ void TTextLyrics::LoadFromText(std::string_view text) {
     std::vector<Pending> pending;
     std::vector<std::int32_t> times;
     std::int32_t untimedKey = 0;
+    std::optional<std::int32_t> fileOffset;
     ForEachLine(text, false, [&](std::string_view raw) {
-        const std::string_view lineText = ParseRawLine(raw, times);
+        const std::string_view lineText = ParseRawLine(raw, times, fileOffset);
         for (const std::int32_t t : times) {
             if (t == kNoTime) {
                 pending.push_back({lineText, t, untimedKey});
@@ -319,9 +434,14 @@ void TTextLyrics::LoadFromText(std::string_view text) {
     if (!std::is_sorted(pending.begin(), pending.end(), byKey)) {
         std::stable_sort(pending.begin(), pending.end(), byKey);
     }
+    // The offset moves every stamped line after the order is settled: lines that it
+    // pushes against 0 keep the order of their stamps.
+    fileOffsetMs_ = fileOffset.value_or(0);
     lines_.reserve(pending.size());
     for (const Pending& p : pending) {
-        lines_.push_back({std::string(text::Trim(p.text)), p.timeMs});
+        const bool shift = fileOffsetMs_ != 0 && p.timeMs != kNoTime;
+        lines_.push_back({std::string(text::Trim(p.text)),
+                          shift ? ShiftedTime(p.timeMs, fileOffsetMs_) : p.timeMs});
     }
     FillMissingTimes();
 }
@@ -381,7 +501,8 @@ LyricFileResult TTextLyrics::LoadLyricFile(const std::string& path) {
     if (!result.loaded()) {
         return result;
     }
-    const text::DecodedText decoded = text::DecodeFileBytes(bytes);
+    text::DecodedText decoded = text::DecodeFileBytes(bytes, LegacyCharset);
+    result.charset = std::move(decoded.charset);
     std::string joined;
     joined.reserve(decoded.text.size() + decoded.text.size() / 16);
     bool firstLine = true;
@@ -394,6 +515,13 @@ LyricFileResult TTextLyrics::LoadLyricFile(const std::string& path) {
     });
     LoadFromText(joined);
     return result;
+}
+
+int TTextLyrics::CurrentLineIndex(std::int32_t positionMs, std::int32_t delayMs) const {
+    const std::int64_t shown = std::int64_t{positionMs} - delayMs;
+    return CurrentLineIndex(static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(shown, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max())));
 }
 
 int TTextLyrics::CurrentLineIndex(std::int32_t positionMs) const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plugin/core/lyrics/lyric_text_line.h"
+#include "shared/text/legacy_charset.h"
 
 namespace zelvaro {
 
@@ -34,6 +35,9 @@ struct [[nodiscard]] LyricFileResult {
     // For the log: why the file could not be read, or where it was cut; empty when it
     // was read whole.
     std::string message;
+    // The charset the file was read in ("UTF-8", "windows-1252", "GB18030"...); empty
+    // when it could not be read.
+    std::string charset;
 
     // True when the lines hold the file's lyrics (all of them, or the first ones).
     [[nodiscard]] bool loaded() const {
@@ -57,20 +61,33 @@ public:
     // FillMissingTimes; the display clears it after loading its placeholder.
     bool HasTimestamps = false;
 
+    // How lyric files that are neither UTF-16 with a mark nor UTF-8 are read: "auto"
+    // (the non-Latin code page they are confidently in, else Windows-1252) or a
+    // charset name that such files are always read in. The display sets it from the
+    // settings before it loads lyrics.
+    std::string LegacyCharset{text::kAutoLegacyCharset};
+
     [[nodiscard]] const std::vector<TLyricTextLine>& Lines() const { return lines_; }
 
-    // Empties Lines; everything else keeps its value.
+    // The [offset:N] of the loaded text, in ms, already applied to every stamped line
+    // (positive: the lines come that much earlier, down to 0 at most); 0 when the text
+    // had none.
+    [[nodiscard]] std::int32_t FileOffsetMs() const { return fileOffsetMs_; }
+
+    // Empties Lines and the file offset; everything else keeps its value.
     void ClearLines();
 
     // Replaces Lines with the lines of a lyric text (lines separated by CR LF, CR or
     // LF; a NUL ends the text) and sets HasTimestamps. A text that yields no line
-    // leaves Lines empty and HasTimestamps false.
+    // leaves Lines empty and HasTimestamps false. Header tags ([ar:...], [ti:...],
+    // [offset:...]...) give no line; an [offset:N] moves every stamped line N ms
+    // earlier (later for a negative N), no line below 0.
     void LoadFromText(std::string_view text);
 
-    // Clears Lines, reads the file (UTF-16 with a mark, UTF-8, else Windows-1252),
-    // splits it at CR LF, CR, LF, VT, FF, U+2028 and U+2029 and loads the lines joined
-    // with CR LF. At most kMaxLyricFileBytes are read. A file that cannot be read
-    // leaves Lines empty and HasTimestamps as it was.
+    // Clears Lines, reads the file (UTF-16 with a mark, UTF-8, else as LegacyCharset
+    // says), splits it at CR LF, CR, LF, VT, FF, U+2028 and U+2029 and loads the lines
+    // joined with CR LF. At most kMaxLyricFileBytes are read. A file that cannot be
+    // read leaves Lines empty and HasTimestamps as it was.
     LyricFileResult LoadLyricFile(const std::string& path);
 
     // Adds a line with its text trimmed. A line without time (-1) goes to the end;
@@ -88,6 +105,11 @@ public:
     // when no line is current yet.
     [[nodiscard]] int CurrentLineIndex(std::int32_t positionMs) const;
 
+    // The current line when the lyrics are shown delayMs later than their stamps (the
+    // song's sync offset from LyricOffsets; negative shows them earlier): the line
+    // current at positionMs - delayMs.
+    [[nodiscard]] int CurrentLineIndex(std::int32_t positionMs, std::int32_t delayMs) const;
+
 private:
     void RebuildRunningMax();
 
@@ -95,6 +117,7 @@ private:
     // runningMax_[i] is the greatest TimeMs of lines_[0..i]; it never decreases, so it
     // can be searched even where the times themselves are not in order.
     std::vector<std::int32_t> runningMax_;
+    std::int32_t fileOffsetMs_ = 0;
 };
 
 }  // namespace zelvaro

@@ -105,6 +105,61 @@ TEST_F(LyricFileTest, ReadsEveryEncodingAndFileLineBreak) {
     }
 }
 
+TEST_F(LyricFileTest, ReadsLegacyCodePagesAndSaysWhichItUsed) {
+    // One lyric line, as a legacy editor saved it and as UTF-8.
+    const std::string gbk =
+        "\xCE\xD2\xC3\xC7\xD2\xBB\xC6\xF0\xD7\xDF\xB9\xFD\xB5\xC4\xC8\xD5\xD7\xD3";
+    const std::string chinese =
+        "\xE6\x88\x91\xE4\xBB\xAC\xE4\xB8\x80\xE8\xB5\xB7\xE8\xB5\xB0\xE8\xBF\x87\xE7\x9A\x84\xE6"
+        "\x97\xA5\xE5\xAD\x90";  // 我们一起走过的日子
+    const std::string shiftJis =
+        "\x96\xE9\x8B\xF3\x82\xC9\x8B\x50\x82\xAD\x90\xAF\x82\xCC\x82\xE6\x82\xA4\x82\xC9";
+    const std::string japanese =
+        "\xE5\xA4\x9C\xE7\xA9\xBA\xE3\x81\xAB\xE8\xBC\x9D\xE3\x81\x8F\xE6\x98\x9F\xE3\x81\xAE\xE3"
+        "\x82\x88\xE3\x81\x86\xE3\x81\xAB";  // 夜空に輝く星のように
+    const std::string cp1251 =
+        "\xDF \xEF\xEE\xEC\xED\xFE \xF7\xF3\xE4\xED\xEE\xE5 \xEC\xE3\xED\xEE\xE2\xE5\xED\xFC\xE5";
+    const std::string russian =
+        "\xD0\xAF \xD0\xBF\xD0\xBE\xD0\xBC\xD0\xBD\xD1\x8E \xD1\x87\xD1\x83\xD0\xB4\xD0\xBD\xD0\xBE"
+        "\xD0\xB5 \xD0\xBC\xD0\xB3\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB5\xD0\xBD\xD1\x8C\xD0\xB5";
+    struct Case {
+        const char* name;
+        std::string line;  // after "[00:01.00]"
+        std::string setting;
+        std::string text;
+        const char* charset;
+    };
+    const Case cases[] = {
+        {"gbk", gbk, "auto", chinese, "GB18030"},
+        {"shift-jis", shiftJis, "auto", japanese, "CP932"},
+        {"windows-1251", cp1251, "auto", russian, "WINDOWS-1251"},
+        {"latin stays windows-1252", "Caf\xE9 cr\xE8me", "auto", "Caf\xC3\xA9 cr\xC3\xA8me",
+         "windows-1252"},
+        {"forced charset", "\xCF\xF0\xE8\xE2\xE5\xF2", "windows-1251",
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "windows-1251"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextLyrics lyrics;
+        lyrics.LegacyCharset = c.setting;
+        const LyricFileResult result =
+            lyrics.LoadLyricFile(Write("song.lrc", "[ti:Song]\r\n[00:01.00]" + c.line + "\r\n"));
+        EXPECT_EQ(result.status, LyricFileStatus::Loaded);
+        EXPECT_EQ(result.charset, c.charset);
+        EXPECT_EQ(lyrics.Lines(), (Lines{{c.text, 1'000}}));
+    }
+}
+
+TEST_F(LyricFileTest, FileOffsetIsAppliedAndReported) {
+    TTextLyrics lyrics;
+    const LyricFileResult result = lyrics.LoadLyricFile(
+        Write("song.lrc", "[ar:Artist]\r\n[offset:+300]\r\n[00:01.000]A\r\n[0:02.5]B\r\n"));
+    EXPECT_EQ(result.charset, "UTF-8");
+    EXPECT_EQ(lyrics.FileOffsetMs(), 300);
+    EXPECT_EQ(lyrics.Lines(), (Lines{{"A", 700}, {"B", 2'200}}));
+    EXPECT_TRUE(lyrics.HasTimestamps);
+}
+
 TEST_F(LyricFileTest, UnreadableFileClearsLinesAndIsReportedToTheCaller) {
     const std::string missing = (dir_ / "missing.lrc").string();
     const std::string dangling = (dir_ / "dangling.lrc").string();

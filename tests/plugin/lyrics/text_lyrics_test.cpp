@@ -40,11 +40,11 @@ TEST(TextLyrics, ParsesEveryKindOfRawLine) {
         {"artist header tag", "[ar:Some Artist]", {}, false},
         {"title header tag", "[ti:Some Title]", {}, false},
         {"bracketed word", "[Chorus]", {{"", kLate}}, true},
-        {"offset tag", "[offset:+500]", {{"", kLate}}, true},
-        {"fixed positions cut a long fraction", "[00:10.123]Hi", {{"]Hi", 10'120}}, false},
+        {"offset tag", "[offset:+500]", {}, false},
+        {"milliseconds after a dot", "[00:10.123]Hi", {{"Hi", 10'123}}, false},
         {"hundredths field that is no number", "[00:10.xx]A", {{"A", 10'000}}, false},
-        {"ten characters make a fraction form", "[00:10.5]A", {{"", 10'000}}, false},
-        {"nine characters do not", "[00:10.5]", {{"5]", 10'000}}, false},
+        {"tenths", "[00:10.5]A", {{"A", 10'500}}, false},
+        {"tenths without text", "[00:10.5]", {{"", 10'500}}, false},
         {"blank in the minutes field", "[ 1:02]A", {}, false},
         {"signs are part of numbers", "[+1:-5]A", {{"A", 55'000}}, false},
         {"largest 32-bit time", "[2147483647]A", {{"A", 2'147'483'647}}, false},
@@ -132,6 +132,144 @@ TEST(TextLyrics, ParsesEveryKindOfRawLine) {
         lyrics.LoadFromText(c.text);
         EXPECT_EQ(lyrics.Lines(), c.lines);
         EXPECT_EQ(lyrics.HasTimestamps, c.hasTimestamps);
+    }
+}
+
+TEST(TextLyrics, ReadsStampsOfEveryWidthEditorsWrite) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Lines lines;
+        bool hasTimestamps;
+    };
+    const Case cases[] = {
+        {"milliseconds", "[00:22.801]You know the rules", {{"You know the rules", 22'801}}, false},
+        {"tenths", "[01:02.5]X", {{"X", 62'500}}, false},
+        {"one-digit tenths keep their text", "[00:00.1]c", {{"c", 100}}, false},
+        {"hundredths", "[00:01.73]X", {{"X", 1'730}}, false},
+        {"one-digit minutes", "[1:02]X", {{"X", 62'000}}, false},
+        {"one-digit minutes with hundredths",
+         "[0:01.73]Is all you got",
+         {{"Is all you got", 1'730}},
+         false},
+        {"one-digit seconds and milliseconds", "[0:1.730]X", {{"X", 1'730}}, false},
+        {"three-digit minutes", "[100:00.00]X", {{"X", 6'000'000}}, false},
+        {"largest stamp", "[999:59.999]X", {{"X", 59'999'999}}, false},
+        {"tenths after a comma", "[00:01,5]X", {{"X", 1'500}}, false},
+        {"milliseconds after a colon", "[00:01:005]X", {{"X", 1'005}}, false},
+        {"two stamps of the new forms",
+         "[0:10.5][1:00.250]Chorus",
+         {{"Chorus", 10'500}, {"Chorus", 60'250}},
+         true},
+        {"new form beside a milliseconds stamp",
+         "[0:01.5][2000]A",
+         {{"A", 1'500}, {"A", 2'000}},
+         true},
+        {"every line of a file in the new forms",
+         "[0:01.73]A\n[0:02.5]B\n[0:03]C",
+         {{"A", 1'730}, {"B", 2'500}, {"C", 3'000}},
+         true},
+        // Forms outside these widths are read at fixed positions, as before.
+        {"four fraction digits", "[00:01.1234]A", {{"4]A", 1'120}}, false},
+        {"three seconds digits", "[00:100]A", {{"]A", 10'000}}, false},
+        {"fraction separator without digits", "[00:01.]A", {{"]A", 1'000}}, false},
+        {"four minute digits", "[0000:01]A\n[00:02]B", {{"A", -1}, {"B", 2'000}}, true},
+        {"blank inside a stamp", "[0:01 ]A\n[00:02]B", {{"A", -1}, {"B", 2'000}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextLyrics lyrics;
+        lyrics.HasTimestamps = !c.hasTimestamps;
+        lyrics.LoadFromText(c.text);
+        EXPECT_EQ(lyrics.Lines(), c.lines);
+        EXPECT_EQ(lyrics.HasTimestamps, c.hasTimestamps);
+        EXPECT_EQ(lyrics.FileOffsetMs(), 0);
+    }
+}
+
+TEST(TextLyrics, HeaderTagsGiveNoLine) {
+    const std::string header =
+        "[ar:Some Artist]\r\n[ti:Some Title]\r\n[al:Album]\r\n[au:Writer]\r\n[by:Maker]\r\n"
+        "[re:Editor 1.0]\r\n[ve:1.0]\r\n[length:03:45]\r\n[lang:en]\r\n[tool:Tool 2]\r\n"
+        "[#:a comment]\r\n[offset:0]\r\n[LENGTH:1:00]\r\n[ti:Song [Live]]\r\n[ti:Title]Text\r\n";
+    TTextLyrics lyrics;
+    lyrics.LoadFromText(header + "[00:01.00]A\r\n[00:02.00]B\r\n");
+    EXPECT_EQ(lyrics.Lines(), (Lines{{"A", 1'000}, {"B", 2'000}}));
+    EXPECT_TRUE(lyrics.HasTimestamps);
+
+    // A tag on the same line as a stamp no longer doubles the line; a bracketed word
+    // that is no tag still reads as before.
+    lyrics.LoadFromText("[offset:+500][00:01.00]Hello\n[ti:X][00:02.00]World\n[Chorus]\n");
+    EXPECT_EQ(lyrics.Lines(), (Lines{{"Hello", 500}, {"World", 1'500}, {"", kLate}}));
+}
+
+TEST(TextLyrics, OffsetTagMovesEveryStampedLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Lines lines;
+        std::int32_t offsetMs;
+    };
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const Case cases[] = {
+        {"positive comes earlier",
+         "[offset:+500]\n[00:01.00]A\n[00:02.00]B",
+         {{"A", 500}, {"B", 1'500}},
+         500},
+        {"negative comes later", "[offset:-250]\n[00:01.00]A", {{"A", 1'250}}, -250},
+        {"no line below 0",
+         "[offset:1500]\n[00:01.00]A\n[00:02.00]B\n[00:03.00]C",
+         {{"A", 0}, {"B", 500}, {"C", 1'500}},
+         1'500},
+        {"lines pushed to 0 keep the order of their stamps",
+         "[offset:5000]\n[00:02]B\n[00:01]A",
+         {{"A", 0}, {"B", 0}},
+         5'000},
+        {"tag after the lines", "[00:01.00]A\n[offset:500]", {{"A", 500}}, 500},
+        {"blanks around the number", "[offset: +500 ]\n[00:01.00]A", {{"A", 500}}, 500},
+        {"first tag counts", "[offset:100]\n[offset:900]\n[00:01.00]A", {{"A", 900}}, 100},
+        {"no number is no offset", "[offset:soon]\n[00:01.00]A", {{"A", 1'000}}, 0},
+        {"untimed lines follow the moved ones",
+         "Title\n[offset:500]\n[00:01]A\nB\n[00:03]C",
+         {{"Title", -1}, {"A", 500}, {"B", 2'500}, {"C", 2'500}},
+         500},
+        {"untimed last line keeps 15 minutes",
+         "[offset:500]\n[00:01]A\nB",
+         {{"A", 500}, {"B", kLate}},
+         500},
+        {"no overflow", "[offset:-2147483648]\n[2147483000]A", {{"A", kMax}}, -2'147'483'648},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextLyrics lyrics;
+        lyrics.LoadFromText(c.text);
+        EXPECT_EQ(lyrics.Lines(), c.lines);
+        EXPECT_EQ(lyrics.FileOffsetMs(), c.offsetMs);
+    }
+    TTextLyrics lyrics;
+    lyrics.LoadFromText("[offset:500]\n[00:01]A");
+    lyrics.ClearLines();
+    EXPECT_EQ(lyrics.FileOffsetMs(), 0);
+}
+
+TEST(TextLyrics, DelayMovesTheCurrentLine) {
+    struct Case {
+        std::int32_t positionMs;
+        std::int32_t delayMs;
+        int index;
+    };
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const Case cases[] = {
+        {1'001, 0, 0},    {1'300, 300, -1}, {1'301, 300, 0},   {700, -300, -1},
+        {701, -300, 0},   {2'301, 300, 1},  {kMin, 1'000, -1}, {kMax, -1'000, 1},
+        {kMin, kMin, -1}, {kMax, kMax, -1}, {0, kMin, 1},
+    };
+    TTextLyrics lyrics;
+    lyrics.LoadFromText("[00:01]A\n[00:02]B");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.positionMs) + " delayed " + std::to_string(c.delayMs));
+        EXPECT_EQ(lyrics.CurrentLineIndex(c.positionMs, c.delayMs), c.index);
     }
 }
 
