@@ -103,6 +103,13 @@ void QtPageDownloader::OnHeaders() {
     if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400) {
         return;
     }
+    if (status.isValid() && listener_ != nullptr) {
+        QNetworkReply* reply = reply_.data();
+        listener_->OnResponseStatus(status.toInt());
+        if (!Current(reply)) {
+            return;
+        }
+    }
     (void)ReportProgress();
 }
 

@@ -19,6 +19,7 @@
 #include "agent/core/search/text_lines.h"
 #include "agent/core/search/web_settings.h"
 #include "agent/net/filters_updater.h"
+#include "agent/net/lrclib_downloader.h"
 #include "agent/net/page_downloader.h"
 #include "agent/net/qt_charset_decoder.h"
 #include "agent/window/agent_icons.h"
@@ -46,7 +47,7 @@ AgentWindow::AgentWindow(std::filesystem::path agentDirectory, QWidget* parent)
              .songName =
                  [this](const std::string& name) {
                      searchBox_->setText(QString::fromStdString(name));
-                     StartRequest(searchBox_->text());
+                     StartRequest(searchBox_->text(), true);
                  }}) {
     setWindowTitle(tr("Zelvaro Agent"));
     resize(695, 480);
@@ -54,10 +55,12 @@ AgentWindow::AgentWindow(std::filesystem::path agentDirectory, QWidget* parent)
 
     const WebSettings settings = ReadWebSettings(agentDirectory_ / "Settings.ini");
     downloader_ = std::make_unique<QtPageDownloader>(settings.UserAgent);
+    lrclibDownloader_ = MakeLrclibDownloader();
     pauseTimer_ = std::make_unique<QtOneShotTimer>();
     pageCharsets_ = std::make_unique<QtCharsetDecoder>();
-    search_ = std::make_unique<TPerformDownload>(agentDirectory_, settings, *downloader_,
-                                                 *pauseTimer_, *this, pageCharsets_.get());
+    search_ =
+        std::make_unique<TPerformDownload>(agentDirectory_, settings, *downloader_, *pauseTimer_,
+                                           *this, pageCharsets_.get(), lrclibDownloader_.get());
     filtersUpdater_ = new FiltersUpdater(agentDirectory_, settings, this);
 
     auto* central = new QWidget(this);
@@ -234,9 +237,10 @@ void AgentWindow::ActionSearch() {
     StartRequest(searchBox_->text());
 }
 
-void AgentWindow::StartRequest(const QString& name) {
+void AgentWindow::StartRequest(const QString& name, bool fromPlugin) {
     requestName_ = name.toStdString();
-    if (downloader_->Busy()) {
+    requestFromPlugin_ = fromPlugin;
+    if (downloader_->Busy() || search_->LrclibBusy()) {
         SetStatusLine(agentlink::kCancellingPrevRequest);
         SendToPlugin(agentlink::kCancellingPrevRequest);
     }
@@ -245,13 +249,22 @@ void AgentWindow::StartRequest(const QString& name) {
 }
 
 void AgentWindow::StartPendingRequest() {
-    // While a download runs, its next progress event stops it (a request waits).
+    // While a download runs, its next progress event stops it (a request waits). A
+    // question to LRCLIB is not waited for: the new search drops it.
     if (downloader_->Busy()) {
         return;
     }
     pendingRequestTimer_.stop();
     searchText_ = searchBox_->text().toStdString();
-    search_->StartSearch(searchText_, requestName_);
+    // The player's length belongs to its current song: only to the plug-in's request,
+    // and only while the search box still holds that name.
+    std::optional<int> lengthSec;
+    if (requestFromPlugin_ && searchText_ == requestName_ && search_->AsksLrclib()) {
+        if (const std::int32_t length = PlayerLengthSec(FindPlayerWindow()); length > 0) {
+            lengthSec = length;
+        }
+    }
+    search_->StartSearch(searchText_, requestName_, lengthSec);
 }
 
 void AgentWindow::StartAnimation() {
@@ -282,11 +295,12 @@ void AgentWindow::SetProgress(int percent, std::string_view caption) {
     progress_->SetProgress(percent, FromUtf8(caption));
 }
 
-void AgentWindow::LyricsFound(const std::string& text, const std::string& saveName) {
-    editor_->setPlainText(QString::fromStdString(text));
+void AgentWindow::LyricsFound(const FoundLyrics& found) {
+    editor_->setPlainText(QString::fromStdString(found.text));
     // SaveLyrics
     StopAnimation();
-    const SavedLyrics saved = SaveLyricsFile(agentDirectory_, saveName, editor_->LinesText());
+    const SavedLyrics saved =
+        SaveLyricsFile(agentDirectory_, found.saveName, editor_->LinesText(), found.extension);
     lyricsDirectory_ = saved.LyricsDirectory;
     setWindowTitle(QString::fromStdString(saved.FileName));
     if (!saved.Saved) {
@@ -357,6 +371,7 @@ void AgentWindow::CloseAgent() {
     trayCycle_.stop();
     pauseTimer_->Stop();
     downloader_->Cancel();
+    lrclibDownloader_->Cancel();
     tray_->hide();
     hide();
     if (onClosed) {

@@ -61,7 +61,9 @@ public:
     // Called once the window has closed, by whatever means.
     std::function<void()> onClosed;
 
-    void StartRequest(const QString& name);
+    // `fromPlugin`: the name is the player's current song, so the player's song length
+    // helps pick the right recording's lyrics.
+    void StartRequest(const QString& name, bool fromPlugin = false);
     void ShowMainWindow();
     void SaveAs(const QString& fileName);
 
@@ -73,7 +75,7 @@ public:
     [[nodiscard]] bool NewRequestWaiting() const override {
         return pendingRequestTimer_.isActive();
     }
-    void LyricsFound(const std::string& text, const std::string& saveName) override;
+    void LyricsFound(const FoundLyrics& found) override;
     void SearchFinished(SearchOutcome outcome) override;
 
     // For tests and for the program's own wiring.
@@ -126,10 +128,12 @@ private:
     std::string requestName_;
     std::string searchText_;
     std::string lyricsDirectory_;
+    bool requestFromPlugin_ = false;
     bool closed_ = false;
 
     PluginLink link_;
     std::unique_ptr<QtPageDownloader> downloader_;
+    std::unique_ptr<QtPageDownloader> lrclibDownloader_;
     std::unique_ptr<QtOneShotTimer> pauseTimer_;
     std::unique_ptr<QtCharsetDecoder> pageCharsets_;
     std::unique_ptr<TPerformDownload> search_;

@@ -3,13 +3,15 @@
 
 #include <QDialog>
 
+#include "agent/core/lrclib/lrclib_client.h"
+
 class QLabel;
 class QPushButton;
 
 namespace zelvaro {
 
 // Where the about box's links lead.
-inline constexpr const char* kHomePageUrl = "https://zelvaro.example/";
+inline constexpr const char* kHomePageUrl = kProjectAddress;
 inline constexpr const char* kForumUrl = "https://zelvaro.example/forum/";
 inline constexpr const char* kSupportAddress = "support@zelvaro.example";
 // The mail the "Email:" label opens: to the support address, recipient name "Zelvaro".

@@ -20,6 +20,13 @@ inline constexpr std::string_view kDone = "Done";
 inline constexpr std::string_view kNotFound = "Not Found";
 inline constexpr std::string_view kErrorConnecting = "Error Connecting";
 inline constexpr std::string_view kAgentClosed = "Zelvaro Agent Closed";
+// The lyrics database is asked before the page search, and says how it answered.
+inline constexpr std::string_view kAskingLrclib = "Asking LRCLIB";
+inline constexpr std::string_view kFoundSyncedLyrics = "Found synced lyrics";
+inline constexpr std::string_view kFoundPlainLyrics = "Found plain lyrics";
+inline constexpr std::string_view kNotOnLrclib = "Not on LRCLIB";
+// LRCLIB knows the song as one without words: "Not Found" follows, no page search.
+inline constexpr std::string_view kInstrumental = "Instrumental";
 
 // Shown by the display when no agent answered; while the status label holds this text
 // the display does not broadcast for agents again.

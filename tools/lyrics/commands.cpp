@@ -19,10 +19,11 @@ std::span<const Command> Commands() {
                 "the lyrics a song file carries in its ID3v2 and Lyrics3 tags", &RunTagsCommand},
         Command{"name", "[--song PATH] [--title TITLE] [--plugins-dir DIR]",
                 "the cleaned song name the display looks lyrics up by", &RunNameCommand},
-        Command{"fetch", "\"Artist - Title\" [--plugins-dir DIR] [--json]",
-                "search the web for a song's lyrics as the agent does and save them in the\n"
+        Command{"fetch", "\"Artist - Title\" [--plugins-dir DIR] [--no-lrclib] [--json]",
+                "search the web for a song's lyrics as the agent does (LRCLIB first, then\n"
+                "      the lyric pages; --no-lrclib: the pages only) and save them in the\n"
                 "      lyrics folder, printing every status the agent sends to the plug-in;\n"
-                "      --json adds {\"result\", \"file\", \"statuses\"} at the end.\n"
+                "      --json adds {\"result\", \"source\", \"file\", \"statuses\"} at the end.\n"
                 "      Exit status: 0 saved, 1 not found, 3 no connection to the search\n"
                 "      engine, 4 found but the lyric file could not be written",
                 &RunFetchCommand},

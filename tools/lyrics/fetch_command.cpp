@@ -1,8 +1,8 @@
-// zelvaro-lyrics fetch "Artist - Title" [--plugins-dir DIR] [--json]
+// zelvaro-lyrics fetch "Artist - Title" [--plugins-dir DIR] [--no-lrclib] [--json]
 //
-// The agent's search without its window: the same filters, settings, downloader and
-// lyric file, with the strings the agent would send to the plug-in printed one per
-// line as they happen.
+// The agent's search without its window: LRCLIB first, then the page search, with the
+// same filters, settings, downloaders and lyric file, and the strings the agent would
+// send to the plug-in printed one per line as they happen.
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -12,6 +12,7 @@
 
 #include "agent/core/search/perform_download.h"
 #include "agent/core/search/save_lyrics.h"
+#include "agent/net/lrclib_downloader.h"
 #include "agent/net/page_downloader.h"
 #include "agent/net/qt_charset_decoder.h"
 #include "shared/agentlink/agent_status.h"
@@ -32,6 +33,7 @@ struct FetchOptions {
     std::string name;
     std::optional<std::filesystem::path> pluginsDir;
     bool json = false;
+    bool noLrclib = false;
 };
 
 // The search's window: strings to standard output, the lyrics to the lyrics folder.
@@ -48,8 +50,10 @@ public:
     void SetProgress(int, std::string_view) override {}
     void StopAnimation() override {}
     [[nodiscard]] bool NewRequestWaiting() const override { return false; }
-    void LyricsFound(const std::string& text, const std::string& saveName) override {
-        const SavedLyrics saved = SaveLyricsFile(agentDirectory_, saveName, text);
+    void LyricsFound(const FoundLyrics& found) override {
+        source = found.source;
+        const SavedLyrics saved =
+            SaveLyricsFile(agentDirectory_, found.saveName, found.text, found.extension);
         if (saved.Saved) {
             file = saved.FileName;
             return;
@@ -66,6 +70,7 @@ public:
 
     std::vector<std::string> statuses;
     std::optional<std::string> file;
+    std::optional<LyricsSource> source;
     bool saveFailed = false;
     std::optional<SearchOutcome> outcome;
 
@@ -81,6 +86,8 @@ std::optional<FetchOptions> ParseArguments(const std::vector<std::string>& args,
         const std::string& a = args[i];
         if (a == "--json") {
             options.json = true;
+        } else if (a == "--no-lrclib") {
+            options.noLrclib = true;
         } else if (a == "--plugins-dir" || a.starts_with("--plugins-dir=")) {
             if (a == "--plugins-dir" && i + 1 >= args.size()) {
                 status = UsageError("--plugins-dir needs a folder");
@@ -121,6 +128,14 @@ std::string ResultText(SearchOutcome outcome) {
     return {};
 }
 
+// Which source answered, as JSON: "lrclib", "web" (the page search) or null.
+std::string SourceText(std::optional<LyricsSource> source) {
+    if (!source) {
+        return "null";
+    }
+    return *source == LyricsSource::Lrclib ? "\"lrclib\"" : "\"web\"";
+}
+
 }  // namespace
 
 int RunFetchCommand(const std::vector<std::string>& args) {
@@ -154,18 +169,24 @@ int RunFetchCommand(const std::vector<std::string>& args) {
     static char name[] = "zelvaro-lyrics";
     static char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    const WebSettings settings = ReadWebSettings(agentDirectory / "Settings.ini");
+    WebSettings settings = ReadWebSettings(agentDirectory / "Settings.ini");
+    if (options->noLrclib) {
+        settings.UseLrclib = false;
+    }
     QtPageDownloader downloader(settings.UserAgent);
+    const std::unique_ptr<QtPageDownloader> lrclibDownloader = MakeLrclibDownloader();
     QtOneShotTimer pause;
     const QtCharsetDecoder pageCharsets;
     ConsoleHost host(agentDirectory);
-    TPerformDownload search(agentDirectory, settings, downloader, pause, host, &pageCharsets);
+    TPerformDownload search(agentDirectory, settings, downloader, pause, host, &pageCharsets,
+                            lrclibDownloader.get());
     QTimer::singleShot(0, &app, [&] { search.StartSearch(options->name); });
     app.exec();
 
     const SearchOutcome outcome = host.outcome.value_or(SearchOutcome::ErrorConnecting);
     if (options->json) {
         std::cout << "{\"result\": " << JsonString(ResultText(outcome))
+                  << ", \"source\": " << SourceText(host.source)
                   << ", \"file\": " << (host.file ? JsonString(*host.file) : "null")
                   << ", \"statuses\": [";
         for (std::size_t i = 0; i < host.statuses.size(); ++i) {

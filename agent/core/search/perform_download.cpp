@@ -67,7 +67,8 @@ std::string BuildSearchAddress(const FilterList& filters, std::size_t start,
 
 TPerformDownload::TPerformDownload(std::filesystem::path agentDirectory, WebSettings settings,
                                    PageDownloader& downloader, OneShotTimer& pauseTimer,
-                                   SearchHost& host, const text::CharsetDecoder* pageCharsets)
+                                   SearchHost& host, const text::CharsetDecoder* pageCharsets,
+                                   PageDownloader* lrclibDownloader)
     : agentDirectory_(std::move(agentDirectory)),
       settings_(std::move(settings)),
       downloader_(downloader),
@@ -75,24 +76,85 @@ TPerformDownload::TPerformDownload(std::filesystem::path agentDirectory, WebSett
       host_(host),
       pageCharsets_(pageCharsets) {
     downloader_.SetListener(this);
+    if (lrclibDownloader != nullptr) {
+        lrclib_ = std::make_unique<LrclibLookup>(*lrclibDownloader, host_);
+    }
 }
 
 TPerformDownload::~TPerformDownload() {
     pauseTimer_.Stop();
+    lrclib_.reset();
     downloader_.SetListener(nullptr);
 }
 
-void TPerformDownload::StartSearch(std::string name, std::string saveName) {
+void TPerformDownload::StartSearch(std::string name, std::string saveName,
+                                   std::optional<int> lengthSec) {
     // Nothing of an earlier search may run on into this one.
     pauseTimer_.Stop();
     if (downloader_.Busy()) {
         downloader_.Cancel();
     }
-    host_.SetStatusLine("Searching..");
+    if (lrclib_) {
+        lrclib_->Cancel();
+    }
     filterIndex_ = 0;
     searchName_ = std::move(name);
     saveName_ = std::move(saveName);
     stage_ = TDownloadStage::ResultsPage;
+    if (!AsksLrclib()) {
+        StartPageSearch();
+        return;
+    }
+    host_.SetStatusLine(agentlink::kAskingLrclib);
+    host_.SendToPlugin(agentlink::kAskingLrclib);
+    if (Superseded()) {
+        return;
+    }
+    lrclib_->Ask(settings_.LrclibUrl, LrclibQueryOf(searchName_, lengthSec), settings_.PreferSynced,
+                 [this](const LrclibResult& r) { LrclibAnswered(r); });
+}
+
+void TPerformDownload::LrclibAnswered(const LrclibResult& result) {
+    switch (result.kind) {
+        case LrclibResultKind::Synced:
+        case LrclibResultKind::Plain: {
+            const std::string_view found = result.kind == LrclibResultKind::Synced
+                                               ? agentlink::kFoundSyncedLyrics
+                                               : agentlink::kFoundPlainLyrics;
+            host_.SetStatusLine(found);
+            host_.SendToPlugin(found);
+            if (Superseded()) {
+                return;
+            }
+            host_.LyricsFound({.text = result.lyrics,
+                               .saveName = saveName_,
+                               .extension = std::string(LrclibFileExtension(result.kind)),
+                               .source = LyricsSource::Lrclib});
+            host_.SendToPlugin(agentlink::kDone);
+            host_.SearchFinished(SearchOutcome::Done);
+            return;
+        }
+        case LrclibResultKind::Instrumental:
+            host_.SetStatusLine(agentlink::kInstrumental);
+            host_.SendToPlugin(agentlink::kInstrumental);
+            if (Superseded()) {
+                return;
+            }
+            ReportNotFound();
+            return;
+        case LrclibResultKind::Nothing:
+            host_.SetStatusLine(std::string(agentlink::kNotOnLrclib) + " (" + result.why + ")");
+            host_.SendToPlugin(agentlink::kNotOnLrclib);
+            if (Superseded()) {
+                return;
+            }
+            StartPageSearch();
+            return;
+    }
+}
+
+void TPerformDownload::StartPageSearch() {
+    host_.SetStatusLine("Searching..");
     filters_ = LoadFilters(agentDirectory_);
     if (filters_.empty()) {
         ReportNotFound();
@@ -280,7 +342,10 @@ std::size_t TPerformDownload::LyricsMatchPos() const {
 void TPerformDownload::Finish(std::string_view extracted) {
     const std::string text = CleanLyricText(extracted) + "\r\n-----------\r\nDownloaded from " +
                              filters_[filterIndex_].Url;
-    host_.LyricsFound(text, saveName_);
+    host_.LyricsFound({.text = text,
+                       .saveName = saveName_,
+                       .extension = ".lrc",
+                       .source = LyricsSource::PageSearch});
     host_.SendToPlugin(agentlink::kDone);
     host_.SearchFinished(SearchOutcome::Done);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// TPerformDownload, the agent's lyrics search: for "Artist - Title" it asks the search
-// engine for pages of the filter sites, takes the first link to an enabled site from
-// the results page, cuts the lyrics out of that page with the site's expression (or
-// follows one link on to the real lyric page), tries the next site when a page yields
-// nothing and the next query when the results page has no usable link left.
+// TPerformDownload, the agent's lyrics search. For "Artist - Title" it first asks the
+// LRCLIB lyrics database (when it has a downloader for it and the settings allow it;
+// lrclib/lrclib_lookup.h), and only when that has nothing it asks the search engine for pages of
+// the filter sites, takes the first link to an enabled site from the results page, cuts the lyrics
+// out of that page with the site's expression (or follows one link on to the real lyric page),
+// tries the next site when a page yields nothing and the next query when the results page has no
+// usable link left.
 //
 // A state machine driven by downloads: every step ends by starting one download (or
 // the pause after a results page) and the next step runs when the page has arrived or
@@ -12,10 +14,12 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "agent/core/lrclib/lrclib_lookup.h"
 #include "agent/core/search/search_ports.h"
 #include "agent/core/search/web_settings.h"
 #include "shared/filters/filter.h"
@@ -49,16 +53,22 @@ public:
     // Filters are read from `agentDirectory` at every search. The search registers
     // itself as the downloader's listener for its lifetime. `pageCharsets`, if given,
     // decodes pages in charsets beyond the built-in ones; it must outlive the search.
+    // `lrclibDownloader`, if given, carries the questions to LRCLIB (a downloader of
+    // its own, with the limits of an LRCLIB answer); without it the page search is
+    // the only source.
     TPerformDownload(std::filesystem::path agentDirectory, WebSettings settings,
                      PageDownloader& downloader, OneShotTimer& pauseTimer, SearchHost& host,
-                     const text::CharsetDecoder* pageCharsets = nullptr);
+                     const text::CharsetDecoder* pageCharsets = nullptr,
+                     PageDownloader* lrclibDownloader = nullptr);
     ~TPerformDownload() override;
     TPerformDownload(const TPerformDownload&) = delete;
     TPerformDownload& operator=(const TPerformDownload&) = delete;
 
     // Searches `name`; found lyrics are saved under `saveName`, fixed here so that a
-    // request arriving meanwhile can never rename this search's file.
-    void StartSearch(std::string name, std::string saveName);
+    // request arriving meanwhile can never rename this search's file. `lengthSec`, the
+    // song's length when known, picks the LRCLIB record of the right recording.
+    void StartSearch(std::string name, std::string saveName,
+                     std::optional<int> lengthSec = std::nullopt);
     void StartSearch(std::string name) {
         std::string saveName = name;
         StartSearch(std::move(name), std::move(saveName));
@@ -92,6 +102,9 @@ public:
     [[nodiscard]] const std::string& PageText() const { return pageText_; }
     [[nodiscard]] std::size_t QueryStart() const { return queryStart_; }
     [[nodiscard]] const WebSettings& Settings() const { return settings_; }
+    // Whether LRCLIB is asked first, and its question in flight.
+    [[nodiscard]] bool AsksLrclib() const { return lrclib_ != nullptr && settings_.UseLrclib; }
+    [[nodiscard]] bool LrclibBusy() const { return lrclib_ != nullptr && lrclib_->Busy(); }
 
     // For tests of the extraction rules.
     void SetPageTextForTest(std::string text) { pageText_ = std::move(text); }
@@ -108,6 +121,9 @@ private:
     [[nodiscard]] std::optional<ChosenGroup> MatchCurrentExpression() const;
     [[nodiscard]] bool FixedSiteIn(std::string_view url) const;
 
+    void LrclibAnswered(const LrclibResult& result);
+    // The page search of the name set by StartSearch.
+    void StartPageSearch();
     void SearchFrom(std::size_t start);
     void ReadResultsPage();
     void LyricPageArrived();
@@ -130,6 +146,7 @@ private:
     OneShotTimer& pauseTimer_;
     SearchHost& host_;
     const text::CharsetDecoder* pageCharsets_;
+    std::unique_ptr<LrclibLookup> lrclib_;
 
     FilterList filters_;
     std::size_t filterIndex_ = 0;

@@ -31,10 +31,11 @@ bool IsSafeLyricName(std::string_view name) {
 }
 
 SavedLyrics SaveLyricsFile(const std::filesystem::path& agentDirectory,
-                           std::string_view requestName, std::string_view text) {
+                           std::string_view requestName, std::string_view text,
+                           std::string_view extension) {
     SavedLyrics saved;
     saved.LyricsDirectory = LyricsDirectoryOf(agentDirectory);
-    saved.FileName = saved.LyricsDirectory + std::string(requestName) + ".lrc";
+    saved.FileName = saved.LyricsDirectory + std::string(requestName) + std::string(extension);
     if (!IsSafeLyricName(requestName)) {
         saved.Error = "the song name is no file name inside the lyrics directory";
         return saved;

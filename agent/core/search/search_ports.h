@@ -26,7 +26,10 @@ public:
     [[nodiscard]] virtual bool OnDownloadProgress(std::string_view address,
                                                   std::optional<std::uint64_t> total,
                                                   std::uint64_t received) = 0;
-    // The body (not empty; at most the bytes the page text uses) and the response's
+    // The response's HTTP status, before the progress event of its headers; a
+    // downloader that does not know it never calls this.
+    virtual void OnResponseStatus(int /*status*/) {}
+    // The body (not empty; at most the bytes the downloader reads) and the response's
     // Content-Type header.
     virtual void OnPageArrived(std::string_view body, std::string_view contentType) = 0;
     // No page: the request could not be sent or answered, or the body was empty.
@@ -57,6 +60,18 @@ public:
 
 enum class SearchOutcome { Done, NotFound, ErrorConnecting };
 
+// Where found lyrics came from.
+enum class LyricsSource { PageSearch, Lrclib };
+
+// Found lyrics, finished: the text to show and save, the name to save them under (the
+// name the search was started with) and the file's extension.
+struct FoundLyrics {
+    std::string text;
+    std::string saveName;
+    std::string extension = ".lrc";
+    LyricsSource source = LyricsSource::PageSearch;
+};
+
 // The agent window as the search sees it.
 class SearchHost {
 public:
@@ -72,10 +87,9 @@ public:
     // True while a newer request waits for the running download to end; a progress
     // event then stops that download, and a completion or failure is dropped.
     [[nodiscard]] virtual bool NewRequestWaiting() const = 0;
-    // Found lyrics, finished text: show them and save them under `saveName`, the name
-    // the search was started with (on failure the host sends "Cannot save file").
-    // "Done" follows from the search.
-    virtual void LyricsFound(const std::string& text, const std::string& saveName) = 0;
+    // Found lyrics: show them and save them as `saveName` + `extension` (on failure the
+    // host sends "Cannot save file"). "Done" follows from the search.
+    virtual void LyricsFound(const FoundLyrics& found) = 0;
     // The search is over; the last string sent to the plug-in said how.
     virtual void SearchFinished(SearchOutcome outcome) = 0;
 };

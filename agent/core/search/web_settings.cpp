@@ -18,6 +18,12 @@ WebSettings ReadWebSettings(const std::filesystem::path& settingsIni) {
     read("LyricsSiteHost", settings.LyricsSiteHost);
     read("FiltersUpdateUrl", settings.FiltersUpdateUrl);
     read("UserAgent", settings.UserAgent);
+    read("LrclibUrl", settings.LrclibUrl);
+    const auto readSwitch = [&](std::string_view key, bool& value) {
+        value = doc.ReadInt("Web", key, value ? 1 : 0) != 0;
+    };
+    readSwitch("UseLrclib", settings.UseLrclib);
+    readSwitch("PreferSynced", settings.PreferSynced);
     return settings;
 }
 

@@ -54,8 +54,9 @@ protected:
         ::setenv("ZELVARO_RUNTIME_DIR", (dir / "rt").c_str(), 1);
         std::filesystem::create_directories(agentDir / "lyrics");
         std::filesystem::copy_file(ZELVARO_AGENT_EXE, agentDir / "ZelvaroAgent");
+        // The page search alone; the tests of LRCLIB switch it on.
         testing::WriteBytes(agentDir / "Settings.ini",
-                            "[Web]\r\nSearchEngineHost=www.search.test\r\n");
+                            "[Web]\r\nSearchEngineHost=www.search.test\r\nUseLrclib=0\r\n");
         TFilter filter;
         filter.Url = "www.lyrics-a.test";
         filter.RegExpr = "<div class=\"lyrics\">(.*?)</div>";

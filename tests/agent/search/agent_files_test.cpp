@@ -134,6 +134,33 @@ TEST(WebSettings, DefaultsAndValues) {
     EXPECT_EQ(s.UserAgent, "ZelvaroAgent/" ZELVARO_VERSION);
 }
 
+TEST(WebSettings, LrclibKeys) {
+    testing::TempDir dir;
+    const WebSettings defaults = ReadWebSettings(dir / "Settings.ini");
+    EXPECT_TRUE(defaults.UseLrclib);
+    EXPECT_EQ(defaults.LrclibUrl, "https://lrclib.net");
+    EXPECT_TRUE(defaults.PreferSynced);
+    const struct {
+        std::string lines;
+        bool useLrclib;
+        std::string url;
+        bool preferSynced;
+    } cases[] = {
+        {"UseLrclib=0\nPreferSynced=0\nLrclibUrl=http://127.0.0.1:9/\n", false,
+         "http://127.0.0.1:9/", false},
+        {"UseLrclib=1\nPreferSynced=2\n", true, "https://lrclib.net", true},
+        // Empty or no number: the default.
+        {"UseLrclib=\nPreferSynced=off\nLrclibUrl=\n", true, "https://lrclib.net", true},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / "Settings.ini", "[Web]\n" + c.lines);
+        const WebSettings s = ReadWebSettings(dir / "Settings.ini");
+        EXPECT_EQ(s.UseLrclib, c.useLrclib) << c.lines;
+        EXPECT_EQ(s.LrclibUrl, c.url) << c.lines;
+        EXPECT_EQ(s.PreferSynced, c.preferSynced) << c.lines;
+    }
+}
+
 TEST(SaveLyrics, DefaultDirectoryLinesAndEncoding) {
     testing::TempDir dir;
     std::filesystem::create_directory(dir / "lyrics");

@@ -17,8 +17,9 @@ struct FakePage {
     std::string body;
     std::string contentType = "text/html; charset=windows-1252";
     bool announceLength = true;
-    bool fail = false;           // the request cannot be answered
-    bool progressEvents = true;  // false: the page arrives without progress events
+    bool fail = false;                         // the request cannot be answered
+    bool progressEvents = true;                // false: the page arrives without progress events
+    std::optional<int> status = std::nullopt;  // the HTTP status, if the downloader tells it
 };
 
 class FakeWeb final : public PageDownloader {
@@ -44,6 +45,9 @@ public:
         const std::optional<std::uint64_t> total =
             page.announceLength ? std::optional<std::uint64_t>(page.body.size()) : std::nullopt;
         current_ = address;
+        if (page.status) {
+            listener_->OnResponseStatus(*page.status);
+        }
         if (page.progressEvents &&
             (!listener_->OnDownloadProgress(address, total, 0) ||
              !listener_->OnDownloadProgress(address, total, page.body.size()))) {
@@ -115,11 +119,13 @@ public:
     }
     void StopAnimation() override { ++animationStops; }
     [[nodiscard]] bool NewRequestWaiting() const override { return requestWaiting; }
-    void LyricsFound(const std::string& text, const std::string& saveName) override {
-        lyrics = text;
-        savedAs = saveName;
+    void LyricsFound(const FoundLyrics& found) override {
+        lyrics = found.text;
+        savedAs = found.saveName;
+        extension = found.extension;
+        source = found.source;
         if (onLyrics) {
-            onLyrics(text);
+            onLyrics(found.text);
         }
     }
     void SearchFinished(SearchOutcome o) override { outcome = o; }
@@ -144,6 +150,8 @@ public:
     bool requestWaiting = false;
     std::optional<std::string> lyrics;
     std::optional<std::string> savedAs;
+    std::optional<std::string> extension;
+    std::optional<LyricsSource> source;
     std::function<void(const std::string&)> onLyrics;
     std::function<void(const std::string&)> onSend;
     std::optional<SearchOutcome> outcome;

@@ -50,6 +50,8 @@ protected:
     AgentWindowTest() {
         ::setenv("ZELVARO_RUNTIME_DIR", (dir / "rt").c_str(), 1);
         std::filesystem::create_directories(dir / "lyrics");
+        // No question goes to the real LRCLIB.
+        testing::WriteBytes(dir / "Settings.ini", "[Web]\nUseLrclib=0\n");
         form = std::make_unique<AgentWindow>(dir.path());
         form->onClosed = [this] { ++closed; };
     }
@@ -137,7 +139,8 @@ TEST_F(AgentWindowTest, TrayAnimationAdvancesEveryHundredMillisecondsWhileSearch
     server.handler = [](const testing::HttpRequest&) {
         return testing::SlowPage(std::string(100, 'x'), 10, 5000);
     };
-    testing::WriteBytes(dir / "Settings.ini", "[Web]\nSearchEngineHost=" + server.Address() + "\n");
+    testing::WriteBytes(dir / "Settings.ini",
+                        "[Web]\nSearchEngineHost=" + server.Address() + "\nUseLrclib=0\n");
     TFilter filter;
     filter.Url = "www.lyrics-a.test";
     ASSERT_EQ(SaveFilterList({filter}, dir / "Filters.ini"), "");
@@ -158,8 +161,8 @@ TEST_F(AgentWindowTest, TrayAnimationAdvancesEveryHundredMillisecondsWhileSearch
 
 TEST_F(AgentWindowTest, FoundLyricsAreShownSavedAndNameTheCaption) {
     form->StartRequest("Band - Song");
-    form->LyricsFound("one  \r\ntwo\r\n\r\n-----------\r\nDownloaded from www.x.test",
-                      "Band - Song");
+    form->LyricsFound({.text = "one  \r\ntwo\r\n\r\n-----------\r\nDownloaded from www.x.test",
+                       .saveName = "Band - Song"});
     const std::string file = (dir / "lyrics").string() + "/Band - Song.lrc";
     EXPECT_EQ(form->windowTitle().toStdString(), file);
     EXPECT_EQ(form->LyricsDirectory(), (dir / "lyrics").string() + "/");

@@ -30,8 +30,9 @@ class FetchCommand : public ::testing::Test {
 protected:
     FetchCommand() {
         std::filesystem::create_directories(agent / "lyrics");
+        // The page search alone; the tests of LRCLIB switch it on.
         testing::WriteBytes(agent / "Settings.ini",
-                            "[Web]\r\nSearchEngineHost=www.search.test\r\n");
+                            "[Web]\r\nSearchEngineHost=www.search.test\r\nUseLrclib=0\r\n");
         TFilter a;
         a.Url = "www.lyrics-a.test";
         a.RegExpr = "<pre>(.*?)</pre>";
