@@ -82,6 +82,7 @@ DisplayWindow::DisplayWindow(DisplayEnvironment environment)
 DisplayWindow::~DisplayWindow() {
     // No more messages or song changes reach a window that is going.
     messageWindow_.reset();
+    editor_.reset();
     if (env_.song) {
         env_.song->SetSongChangeCallback({});
     }
@@ -97,6 +98,8 @@ msg::WindowHandle DisplayWindow::MessageWindowHandle() const {
 
 void DisplayWindow::FormCreate() {
     settings_ = std::make_unique<TSettings>(*this, log_.Sink());
+    TimingEditorHost& editorHost = *this;
+    editor_ = std::make_unique<TimingEditor>(editorHost, *editScene_);
     mp3Tag_ = std::make_unique<TMp3Tag>(log_.Sink());
     LyricViewHost& host = *this;
     lyricsView_ = std::make_unique<TDisplayTextNoTimestamp>(host, displayScene_->LyricsLayer(),
@@ -146,7 +149,7 @@ void DisplayWindow::StartAgent() {
 
 DisplayModeView& DisplayWindow::CurrentView() {
     if (mode_ == DisplayMode::Edit) {
-        return *editScene_;
+        return *editor_;
     }
     return *lyricsView_;
 }
@@ -175,9 +178,21 @@ void DisplayWindow::FrameTick() {
             SpectrumRow(),
             {settings_->UpdateTimeMs, settings_->VisStyle, settings_->VisEnableBeatDetection}, now);
     }
-    if (mode_ == DisplayMode::Edit) {
-        editScene_->FrameUpdate();
+    if (mode_ != DisplayMode::Created) {
+        CurrentView().FrameUpdate();
     }
+}
+
+void DisplayWindow::ActionEdit() {
+    if (mode_ != DisplayMode::Edit) {
+        SetDisplayMode(DisplayMode::Edit);
+    }
+}
+
+void DisplayWindow::EditorClosed() {
+    SetDisplayMode(DisplayMode::Lyrics);
+    LoadSongLyrics();
+    relayoutTimer_.Start();
 }
 
 void DisplayWindow::RunFrameTimers() {

@@ -14,7 +14,8 @@
 //   display_scene.*             the display scene's fixed objects and the fonts
 //   display_text_no_timestamp.* the lyrics view (the lyrics mode): lines, separator,
 //                               scrolling
-//   edit_scene.*                the editing mode's view
+//   edit_scene.*                the editing mode's view; the editing mode itself is the
+//                               timing editor (plugin/editor/)
 //   status_label.*              the status label and its hiding
 //   agent_conversation.*        requests to the agent and its answers
 //   cube_visualization.*        the field of cubes (its numbers: plugin/core/visualization)
@@ -49,6 +50,7 @@
 #include "plugin/display/edit_scene.h"
 #include "plugin/display/frame_timer.h"
 #include "plugin/display/status_label.h"
+#include "plugin/editor/timing_editor.h"
 #include "plugin/scene/cadencer.h"
 #include "plugin/scene/scene_viewer.h"
 #include "shared/msg/message_layer.h"
@@ -66,7 +68,10 @@ struct DisplayEnvironment {
     std::function<void()> postQuit;
 };
 
-class DisplayWindow final : public QWidget, public SettingsDisplay, private LyricViewHost {
+class DisplayWindow final : public QWidget,
+                            public SettingsDisplay,
+                            private LyricViewHost,
+                            private TimingEditorHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DisplayWindow)
 
@@ -147,9 +152,12 @@ public:
     [[nodiscard]] QMenu& ContextMenu() { return *contextMenu_; }
     [[nodiscard]] bool FrameRateShown() const { return frameRateTimer_.IsActive(); }
 
-    // The commands of the context menu and their keys. Preferences and Edit Lyrics are
-    // offered once the preferences dialog and the timing editor are part of the display:
-    // until then their entries stay greyed.
+    [[nodiscard]] TimingEditor& Editor() { return *editor_; }
+
+    // The commands of the context menu and their keys. Preferences are offered once the
+    // preferences dialog is part of the display: until then its entry stays greyed.
+    // Edit Lyrics opens the timing editor (nothing while it is open).
+    void ActionEdit();
     void ActionExit() { close(); }
 
 protected:
@@ -210,6 +218,15 @@ private:
     void ArrangeAnchors() override;
     void ArrangeWindowParts() override;
 
+    // TimingEditorHost
+    [[nodiscard]] TTextLyrics& EditedLyrics() override { return lyrics_; }
+    [[nodiscard]] const TSettings& EditorSettings() const override { return *settings_; }
+    [[nodiscard]] SongMemory* EditorSong() override { return env_.song; }
+    [[nodiscard]] LogFunction EditorLog() override { return log_.Sink(); }
+    [[nodiscard]] int DisplayWidth() const override { return width(); }
+    void ResizeDisplay() override { FormResize(); }
+    void EditorClosed() override;
+
     DisplayEnvironment env_;
     PluginLog log_;
     ScopedUserMessageHandler messageBoxes_;
@@ -229,6 +246,8 @@ private:
     LyricFileIndex lyricIndex_;
     TTextLyrics lyrics_;
     std::unique_ptr<TDisplayTextNoTimestamp> lyricsView_;
+    // After the edit scene, so that it goes first.
+    std::unique_ptr<TimingEditor> editor_;
     std::unique_ptr<msg::Window> messageWindow_;
     std::unique_ptr<AgentConversation> agent_;
     VisualizationClock visualizationClock_;

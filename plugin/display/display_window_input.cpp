@@ -38,7 +38,7 @@ void DisplayWindow::BuildInput() {
     preferences->setEnabled(false);
     QAction* edit = contextMenu_->addAction("Edit Lyrics..");
     edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    edit->setEnabled(false);
+    connect(edit, &QAction::triggered, this, [this] { ActionEdit(); });
     contextMenu_->addSeparator();
     QAction* help = contextMenu_->addAction("Zelvaro Help..");
     help->setShortcut(QKeySequence(Qt::Key_F1));
@@ -361,6 +361,11 @@ void DisplayWindow::FormKeyDown(QKeyEvent* event) {
         case Qt::Key_F4:
             if (mods == Qt::AltModifier) {
                 close();
+            }
+            break;
+        case Qt::Key_E:
+            if (ctrl) {
+                ActionEdit();
             }
             break;
         default:

@@ -27,12 +27,12 @@ EditScene::EditScene(const DisplayFonts& fonts) {
         return value;
     };
     song_ = row("Song Name:", 16);
-    row("Save To:", 30);
-    row("Length:", 45);
-    row("Time:", 60);
-    auto* lyric = AddHudText(root, "current line", "Lyrics", fonts.lyrics, 0, 85);
-    lyric->SetAlignment(scene::HudAlignment::Center);
-    lyric->SetModulateColor({0.75f, 0.75f, 0.75f, 1});
+    saveTo_ = row("Save To:", 30);
+    length_ = row("Length:", 45);
+    time_ = row("Time:", 60);
+    currentLine_ = AddHudText(root, "current line", "Lyrics", fonts.lyrics, 0, 85);
+    currentLine_->SetAlignment(scene::HudAlignment::Center);
+    currentLine_->SetModulateColor({0.75f, 0.75f, 0.75f, 1});
     closeMark_ = AddHudText(root, "close mark", "X", fonts.small, 0, -3);
     closeMark_->SetVisible(false);
 
@@ -47,6 +47,12 @@ EditScene::EditScene(const DisplayFonts& fonts) {
 void EditScene::ShowSongPlaying(const QString& playingSongName) {
     scene::Color color = song_->ModulateColor();
     color.r = song_->Text() == playingSongName ? kSameSongRed : kOtherSongRed;
+    song_->SetModulateColor(color);
+}
+
+void EditScene::ResetSongColour() {
+    scene::Color color = song_->ModulateColor();
+    color.r = kSameSongRed;
     song_->SetModulateColor(color);
 }
 
