@@ -6,11 +6,16 @@
 //     after a later stamp;
 //   - HasTimestamps is false for no lines, false only when every line after the
 //     first was untimed, and true for a single line only when it was untimed;
-//   - the current line found by binary search is the one the linear walk finds.
+//   - the current line found by binary search is the one the linear walk finds, also
+//     when a delay moves the position;
+//   - a file [offset:] leaves no stamped line below 0;
+//   - a lyric file reads whatever legacy charset is asked for.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +28,7 @@
 #include "fuzz/support/require.h"
 #include "plugin/core/lyrics/linear_line_search.h"
 #include "plugin/core/lyrics/text_lyrics.h"
+#include "shared/text/text_codec.h"
 
 namespace {
 
@@ -51,6 +57,14 @@ void CheckCurrentLine(const TTextLyrics& lyrics) {
     for (const std::int32_t p : positions) {
         Require(lyrics.CurrentLineIndex(p) == LinearCurrentLineIndex(lines, p),
                 "binary search differs from the linear walk");
+        for (const std::int32_t delay : {-300, 100, std::numeric_limits<std::int32_t>::min()}) {
+            const std::int64_t shown = std::int64_t{p} - delay;
+            const auto clamped = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(shown, std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max()));
+            Require(lyrics.CurrentLineIndex(p, delay) == LinearCurrentLineIndex(lines, clamped),
+                    "a delayed position finds another line than the walk");
+        }
     }
 }
 
@@ -80,6 +94,12 @@ void CheckLoaded(const TTextLyrics& lyrics) {
             }
         }
     }
+    if (lyrics.FileOffsetMs() != 0) {
+        for (std::size_t i = 0; i < n; ++i) {
+            Require(lines[i].TimeMs >= 0 || (i == 0 && lines[i].TimeMs == TTextLyrics::kNoTime),
+                    "a moved line below 0");
+        }
+    }
     if (n >= 2 && !lyrics.HasTimestamps) {
         for (std::size_t i = 1; i < n; ++i) {
             Require(lines[i].TimeMs == kLate, "no timestamps but a line was timed");
@@ -103,9 +123,17 @@ void LoadAsFile(std::string_view bytes) {
         Require(w > 0, "memory file write");
         done += static_cast<std::size_t>(w);
     }
+    // Guessed, a multi-byte and a single-byte charset, and a name nothing knows.
+    static constexpr std::array<const char*, 4> kCharsets = {"auto", "GBK", "KOI8-R", "none"};
     TTextLyrics lyrics;
-    Require(lyrics.LoadLyricFile(path).status == zelvaro::LyricFileStatus::Loaded,
+    lyrics.LegacyCharset = kCharsets[bytes.size() % kCharsets.size()];
+    const zelvaro::LyricFileResult result = lyrics.LoadLyricFile(path);
+    Require(result.status == zelvaro::LyricFileStatus::Loaded,
             "LoadLyricFile did not load a readable file whole");
+    Require(!result.charset.empty(), "no charset reported");
+    for (const TLyricTextLine& line : lyrics.Lines()) {
+        Require(zelvaro::text::IsValidUtf8(line.Text), "a line that is not UTF-8");
+    }
     CheckLoaded(lyrics);
 }
 
