@@ -115,10 +115,11 @@ MprisLink::MprisLink(FollowedPlayers& players, std::function<std::int64_t()> now
       now_(std::move(now)),
       bus_(QDBusConnection::sessionBus()) {}
 
+// The model is not told: it may be going too, and nothing follows its answers now.
 MprisLink::~MprisLink() {
     while (!peers_.empty()) {
         const QString name = peers_.begin()->first;
-        Unwatch(name);
+        Unwatch(name, false);
     }
 }
 
@@ -182,7 +183,7 @@ void MprisLink::Watch(const QString& name) {
     ReadAll(name);
 }
 
-void MprisLink::Unwatch(const QString& name) {
+void MprisLink::Unwatch(const QString& name, bool tellModel) {
     const auto it = peers_.find(name);
     if (it == peers_.end()) {
         return;
@@ -194,7 +195,9 @@ void MprisLink::Unwatch(const QString& name) {
     bus_.disconnect(name, Q(mpris::kObjectPath), Q(mpris::kPlayerInterface),
                     QStringLiteral("Seeked"), peer, SLOT(OnSeeked(qlonglong)));
     peers_.erase(it);
-    players_.Vanished(S(name));
+    if (tellModel) {
+        players_.Vanished(S(name));
+    }
 }
 
 void MprisLink::ReadAll(const QString& name) {

@@ -68,7 +68,7 @@ private slots:
 
 private:
     void Watch(const QString& name);
-    void Unwatch(const QString& name);
+    void Unwatch(const QString& name, bool tellModel = true);
     void ReadAll(const QString& name);
 
     FollowedPlayers& players_;

@@ -3,8 +3,9 @@
 // GStreamer capture (by default the monitor of the default output, through pulsesrc,
 // which PulseAudio and PipeWire's Pulse server both serve) feeds a sample tap, and
 // every frame the newest block goes through the same analyzer as the built-in player's
-// samples. The newest captured samples are the ones being heard (within the capture's
-// 20 ms period).
+// samples. The newest captured samples are the ones being heard: the monitor hands
+// them over as the server mixes them, a little before the speaker plays them, which
+// the capture period of 40 ms (25 wake-ups a second) about makes up for.
 //
 // A capture that cannot start or fails later is said once through `report`; the row is
 // then all zeros, as it is when no sample has arrived for a while.
@@ -27,7 +28,7 @@ class SoundCapture final : public SpectrumSource {
 public:
     // The source part of a gst-launch description.
     static constexpr const char* kDefaultSource =
-        "pulsesrc device=@DEFAULT_MONITOR@ client-name=zelvaro latency-time=20000";
+        "pulsesrc device=@DEFAULT_MONITOR@ client-name=zelvaro latency-time=40000";
     // Samples older than this are not heard any more: the row goes to zeros.
     static constexpr std::int64_t kStaleMs = 250;
 

@@ -1,0 +1,111 @@
+// CPU of the player in follow mode while a display polls it as the plug-in does
+// (length, title and position every 100 ms), following a fake media player on a
+// session bus of the bench's own. Goal: under 1 % of one core, spectrum included.
+//
+//   BM_FollowHostCpu/0   --no-vis: the player window's answers only
+//   BM_FollowHostCpu/1   with a plug-in rendering every 10 ms (the test probe) and the
+//                        spectrum captured from a live test source in 40 ms buffers
+//                        of 44.1 kHz stereo, as the sound server's monitor delivers
+//                        them
+//
+// Counter host_cpu_percent: the player's user + system time over 30 s of wall time,
+// in percent of one core (all its threads).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared/msg/message_layer.h"
+#include "shared/player/player_access.h"
+#include "tests/host/support/host_process.h"
+#include "tests/host/support/private_bus.h"
+#include "tests/host/support/test_audio.h"
+
+namespace zelvaro::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) {
+            utime = std::stoull(field);
+        } else if (i == 15) {
+            stime = std::stoull(field);
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void PollFor(std::chrono::milliseconds span) {
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+        const WindowHandle w = FindPlayerWindow();
+        benchmark::DoNotOptimize(PlayerLengthSec(w));
+        benchmark::DoNotOptimize(PlayerEntryTitle(w));
+        benchmark::DoNotOptimize(PlayerPositionMs(w));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void BM_FollowHostCpu(benchmark::State& state) {
+    const bool withPlugin = state.range(0) != 0;
+    zelvaro::testing::TempDir dir;
+    zelvaro::testing::PrivateBus bus;
+    std::filesystem::create_directories(dir.Path() / "runtime");
+    std::filesystem::permissions(dir.Path() / "runtime", std::filesystem::perms::owner_all);
+    setenv("ZELVARO_RUNTIME_DIR", dir.File("runtime").c_str(), 1);
+    setenv("ZELVARO_REGISTRY", dir.File("registry.ini").c_str(), 1);
+    const std::vector<std::string> env{bus.Env(), "ZELVARO_RUNTIME_DIR=" + dir.File("runtime"),
+                                       "ZELVARO_REGISTRY=" + dir.File("registry.ini"),
+                                       "ZELVARO_TEST_PLUGIN_MODE=run", "QT_QPA_PLATFORM=offscreen"};
+    zelvaro::testing::HostProcess fake(
+        ZELVARO_FAKE_MPRIS,
+        {"--name", "bench", "--artist", "Band", "--title", "Song", "--url",
+         "file:///music/song.mp3", "--length-us", "240000000", "--trackid", "/track/1"},
+        env, dir.File("fake.txt"));
+    std::vector<std::string> args{"--follow", "bench"};
+    if (withPlugin) {
+        args.insert(args.end(), {"--plugin", ZELVARO_PROBE_PLUGIN, "--capture",
+                                 "audiotestsrc is-live=true wave=sine samplesperbuffer=1764"});
+    } else {
+        args.push_back("--no-vis");
+    }
+    zelvaro::testing::HostProcess host(ZELVARO_HOST_EXE, args, env, dir.File("host.txt"));
+    for (auto _ : state) {
+        PollFor(std::chrono::seconds(2));  // start-up and the first reads
+        if (PlayerEntryTitle(FindPlayerWindow()) != "Band - Song") {
+            state.SkipWithError("the player does not follow the fake");
+            break;
+        }
+        const double cpu0 = CpuSeconds(host.Pid());
+        const auto t0 = Clock::now();
+        PollFor(std::chrono::seconds(30));
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.counters["host_cpu_percent"] = 100.0 * (CpuSeconds(host.Pid()) - cpu0) / wall;
+    }
+    host.Stop();
+    host.Wait();
+    fake.Stop();
+    fake.Wait();
+}
+BENCHMARK(BM_FollowHostCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace zelvaro::host
