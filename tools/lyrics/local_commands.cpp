@@ -180,8 +180,12 @@ int RunShowCommand(const std::vector<std::string>& args) {
     if (!loaded.message.empty()) {
         std::cerr << "zelvaro-lyrics: " << loaded.message << "\n";
     }
+    // The times printed already hold the file's [offset:]; it is shown so that a user
+    // can tell why they differ from the stamps.
     if (o->json) {
         std::cout << "{\"file\": " << JsonString(file)
+                  << ", \"charset\": " << JsonString(loaded.charset)
+                  << ", \"offset_ms\": " << lyrics.FileOffsetMs()
                   << ", \"has_timestamps\": " << (lyrics.HasTimestamps ? "true" : "false") << ", ";
         PrintLinesJson(lyrics);
         if (at) {
@@ -189,6 +193,8 @@ int RunShowCommand(const std::vector<std::string>& args) {
         }
         std::cout << "}\n";
     } else {
+        std::cout << "charset: " << loaded.charset << "\noffset: " << lyrics.FileOffsetMs()
+                  << " ms\n";
         PrintLinesText(lyrics);
         if (at) {
             std::cout << "current line at " << *at << " ms: " << lyrics.CurrentLineIndex(*at)

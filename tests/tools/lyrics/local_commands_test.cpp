@@ -65,10 +65,25 @@ TEST_F(LyricsToolTest, ShowPrintsLinesAndTheCurrentOne) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "{\"file\": \"" + (dir / "a.lrc").string() +
-                  "\", \"has_timestamps\": true, \"lines\": [{\"time_ms\": 1000, \"text\": "
+                  "\", \"charset\": \"UTF-8\", \"offset_ms\": 0, \"has_timestamps\": true, "
+                  "\"lines\": [{\"time_ms\": 1000, \"text\": "
                   "\"one\"}, {\"time_ms\": 3000, \"text\": \"two\"}], \"current_index\": 1}\n");
     r = Tool({"show", (dir / "a.lrc").string()});
-    EXPECT_EQ(r.out, "has time stamps: yes\n1000\tone\n3000\ttwo\n");
+    EXPECT_EQ(r.out, "charset: UTF-8\noffset: 0 ms\nhas time stamps: yes\n1000\tone\n3000\ttwo\n");
+}
+
+TEST_F(LyricsToolTest, ShowReportsTheCharsetAndTheFileOffset) {
+    // "Я помню чудное мгновенье" as Windows-1251, 0.5 s early.
+    test::WriteFile(dir / "ru.lrc",
+                    "[offset:+500]\r\n[0:01.5]\xDF \xEF\xEE\xEC\xED\xFE \xF7\xF3\xE4\xED\xEE\xE5 "
+                    "\xEC\xE3\xED\xEE\xE2\xE5\xED\xFC\xE5\r\n[00:03.250]B\r\n");
+    const ToolRun r = Tool({"show", (dir / "ru.lrc").string()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(
+        r.out,
+        "charset: WINDOWS-1251\noffset: 500 ms\nhas time stamps: yes\n1000\t\xD0\xAF "
+        "\xD0\xBF\xD0\xBE\xD0\xBC\xD0\xBD\xD1\x8E \xD1\x87\xD1\x83\xD0\xB4\xD0\xBD\xD0\xBE\xD0\xB5 "
+        "\xD0\xBC\xD0\xB3\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB5\xD0\xBD\xD1\x8C\xD0\xB5\n2750\tB\n");
 }
 
 // Lyric files and tags are anybody's text: their lines are printed, their control
@@ -79,7 +94,9 @@ TEST_F(LyricsToolTest, FileAndTagTextCannotDriveTheTerminal) {
                     "0m\r\n");
     ToolRun r = Tool({"show", (dir / "evil.lrc").string()});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "has time stamps: yes\n1000\tone \\u001B[2J\n2000\ttwo\\u009B0m\n");
+    EXPECT_EQ(r.out,
+              "charset: UTF-8\noffset: 0 ms\nhas time stamps: yes\n1000\tone "
+              "\\u001B[2J\n2000\ttwo\\u009B0m\n");
     test::WriteFile(
         dir / "evil.mp3",
         test::Id3v2Tag(
