@@ -53,5 +53,42 @@ TEST(CommandLine, ErrorsAreOneClearLine) {
     EXPECT_NE(Error({"--screenshot", "f", "--after", "-2"}), "(accepted)");
 }
 
+TEST(CommandLine, FollowTakesAnOptionalPlayerName) {
+    const struct {
+        std::vector<std::string> args;
+        std::string follow;
+    } rows[] = {
+        {{"--follow"}, ""},
+        {{"--follow", "vlc"}, "vlc"},
+        {{"--follow=vlc.instance42"}, "vlc.instance42"},
+        {{"--follow", "--no-vis", "spotify"}, "spotify"},
+        {{"--no-vis", "--follow"}, ""},
+        {{"--follow", "org.mpris.MediaPlayer2.vlc"}, "org.mpris.MediaPlayer2.vlc"},
+    };
+    for (const auto& row : rows) {
+        const auto cl = Parsed(row.args);
+        EXPECT_EQ(cl.follow, row.follow) << row.args.back();
+        EXPECT_TRUE(cl.files.empty());
+    }
+    EXPECT_FALSE(Parsed({"a.mp3"}).follow);
+    const auto capture = Parsed({"--follow", "--capture", "audiotestsrc wave=sine"});
+    EXPECT_EQ(capture.capture, "audiotestsrc wave=sine");
+    EXPECT_EQ(capture.follow, "");
+}
+
+TEST(CommandLine, FollowRefusesWhatOnlyTheBuiltInPlayerTakes) {
+    EXPECT_EQ(Error({"--follow", "vlc", "a.mp3"}),
+              "--follow plays no files of its own (\"a.mp3\" given)");
+    EXPECT_EQ(Error({"a.mp3", "--follow"}), "--follow plays no files of its own (\"a.mp3\" given)");
+    EXPECT_EQ(Error({"--follow", "--", "vlc"}),
+              "--follow plays no files of its own (\"vlc\" given)");
+    EXPECT_NE(Error({"--follow", "--volume", "50"}), "(accepted)");
+    EXPECT_EQ(Error({"--follow", "--follow"}), "--follow is given twice");
+    EXPECT_EQ(Error({"--capture", "audiotestsrc"}), "--capture needs --follow");
+    for (const char* bad : {"a b", "vlc/1", "x;y", "ä"}) {
+        EXPECT_NE(Error({"--follow", bad}), "(accepted)") << bad;
+    }
+}
+
 }  // namespace
 }  // namespace zelvaro::host

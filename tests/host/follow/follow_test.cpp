@@ -318,7 +318,7 @@ TEST_F(FollowTest, WithoutANameFollowsThePlayerThatStartsPlaying) {
     // Beta pauses while alpha plays on: the one playing is followed.
     Control("beta", "SetStatus", {QStringLiteral("Paused")});
     EXPECT_TRUE(WaitFor([] { return Title() == "Alpha Song"; })) << Title();
-    // Alpha stops too: beta played last? No, alpha did; it stays.
+    // Alpha pauses too: it was the last one playing, so it stays followed.
     Control("alpha", "SetStatus", {QStringLiteral("Paused")});
     Sleep(300);
     EXPECT_EQ(Title(), "Alpha Song");
