@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -323,6 +324,8 @@ QWidget* PreferencesDialog::BuildInternetPage() {
     siteList_->setSelectionMode(QAbstractItemView::SingleSelection);
     siteList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(siteList_, &QTreeWidget::itemChanged, this, &PreferencesDialog::SiteRowChanged);
+    // Space ticks the selected row from either column, not only from the address.
+    siteList_->installEventFilter(this);
 
     const auto arrowButton = [page](Qt::ArrowType arrow) {
         auto* button = new QToolButton(page);
@@ -555,6 +558,18 @@ void PreferencesDialog::SiteRowChanged(QTreeWidgetItem* item, int column) {
         return;
     }
     sites[static_cast<std::size_t>(index)].Enabled = item->checkState(0) == Qt::Checked;
+}
+
+bool PreferencesDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == siteList_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        if (QTreeWidgetItem* row = siteList_->currentItem()) {
+            const bool ticked = row->checkState(0) == Qt::Checked;
+            row->setCheckState(0, ticked ? Qt::Unchecked : Qt::Checked);
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PreferencesDialog::MoveSelectedSite(int step) {

@@ -147,6 +147,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Escape: Close is the cancel button as well.
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* BuildGeneralPage();

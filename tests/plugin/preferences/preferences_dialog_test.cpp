@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -106,15 +107,16 @@ protected:
         Dialog().SelectPage(PreferencesDialog::kInternet);
         QApplication::processEvents();
     }
-    // On the site's address, the column with the check box.
-    void ClickRow(int row) {
+    void ClickRow(int row, int column = 0) {
         QTreeWidget* list = Dialog().SiteList();
         const QRect place = list->visualItemRect(list->topLevelItem(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          QPoint(list->columnWidth(0) / 2, place.center().y()));
+        const int x =
+            list->header()->sectionViewportPosition(column) + list->columnWidth(column) / 2;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(x, place.center().y()));
     }
-    void ToggleRow(int row) {
-        ClickRow(row);
+    // Selects the row by its address or its comment and presses Space.
+    void ToggleRow(int row, int column = 0) {
+        ClickRow(row, column);
         QTest::keyClick(Dialog().SiteList(), Qt::Key_Space);
     }
     // Marks the rows shown now, to tell whether the list was rebuilt since.
@@ -270,8 +272,9 @@ TEST_F(PreferencesDialogTest, RowsBuiltByTheListAreNotTakenAsTheUsersChoice) {
     EXPECT_FALSE(Settings().SearchSites[0].Enabled);
     ToggleRow(0);
     EXPECT_TRUE(Settings().SearchSites[0].Enabled);
-    ToggleRow(1);
+    ToggleRow(1, 1);
     EXPECT_FALSE(Settings().SearchSites[1].Enabled);
+    EXPECT_THAT(Rows(), ElementsAre(Row{"b", "B", true}, Row{"a", "A", false}));
 }
 
 TEST_F(PreferencesDialogTest, TwoSectionsWithOneUrlKeepTheFirstPlaceAndTheLastTexts) {
