@@ -18,64 +18,32 @@
 
 #include "plugin/display/display_window.h"
 #include "shared/platform/tick_counter.h"
-#include "tests/support/fake_player.h"
-#include "tests/support/temp_dir.h"
+#include "tests/plugin/display/display_fixture.h"
 
 namespace zelvaro {
 namespace {
 
 namespace fs = std::filesystem;
 namespace cmd = player_command;
-using testing::FakePlayer;
 
-class DisplayInputTest : public ::testing::Test {
+class DisplayInputTest : public testing::DisplayFixture {
 protected:
-    void SetUp() override {
-        ::setenv("ZELVARO_RUNTIME_DIR", (temp_.path() / "rt").c_str(), 1);
-        plugins_ = temp_.path() / "Plugins";
-        fs::create_directories(plugins_ / "Zelvaro" / "lyrics");
-        player_ = std::make_unique<FakePlayer>();
-        player_->playlist = {{"/nowhere/Band - Song.mp3", "Band - Song"}};
-        player_->state = 1;
-        player_->lengthSec = 300;
-    }
     void TearDown() override {
         if (form_) {
             form_->ContextMenu().hide();
         }
-        form_.reset();
-        player_.reset();
+        DisplayFixture::TearDown();
     }
 
     void Open(const std::string& settings, int lines = 30) {
-        std::ofstream(plugins_ / "Zelvaro" / "Settings.ini")
+        std::ofstream(SettingsFile())
             << "[General]\r\nFontSize=20\r\n[Lyrics]\r\nSearchInternet=0\r\n"
             << settings;
-        std::ofstream lrc(plugins_ / "Zelvaro" / "lyrics" / "Band - Song.lrc");
-        for (int i = 0; i < lines; ++i) {
-            lrc << "[" << (i * 10 / 60 < 10 ? "0" : "") << i * 10 / 60 << ":"
-                << (i * 10 % 60 < 10 ? "0" : "") << i * 10 % 60 << ".00]line " << i << "\r\n";
-        }
-        lrc.close();
-        DisplayEnvironment env;
-        env.song = &song_;
-        env.pluginsDirectory = plugins_.string() + "/";
-        env.postQuit = [this] { ++quits_; };
-        form_ = std::make_unique<DisplayWindow>(std::move(env));
-        form_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-        form_->resize(745, 462);
-        form_->Relayout();
+        WriteLyricFile("Band - Song.lrc", testing::EvenLyrics(lines));
+        PlaySong("Band - Song");
+        OpenWindow(745, 462);
         Frame(200);  // the first poll, and the first relayout is due
         Frame(100);  // the relayout the scroll bar's appearance asked for
-    }
-
-    void Frame(std::uint32_t ms) {
-        ticks_.Advance(ms);
-        if (player_->state == 1) {
-            player_->positionMs += static_cast<std::int32_t>(ms);
-        }
-        form_->FrameTick();
     }
 
     QWidget* View() { return &form_->Viewer(); }
@@ -111,14 +79,6 @@ protected:
                player_->commands.end();
     }
 
-    zelvaro::testing::TempDir temp_;
-    fs::path plugins_;
-    ManualTickSource ticks_{100000};
-    ScopedTickSource tickScope_{ticks_};
-    SongMemory song_;
-    std::unique_ptr<FakePlayer> player_;
-    std::unique_ptr<DisplayWindow> form_;
-    int quits_ = 0;
     bool lastKeyAccepted_ = false;
 };
 

@@ -23,14 +23,12 @@
 #include "shared/msg/message_layer.h"
 #include "shared/platform/tick_counter.h"
 #include "shared/vis/vis_api.h"
-#include "tests/support/fake_player.h"
-#include "tests/support/temp_dir.h"
+#include "tests/plugin/display/display_fixture.h"
 
 namespace zelvaro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakePlayer;
 
 // A window of the agent's kind: answers the discovery broadcast from inside it and
 // records the text records it receives.
@@ -84,58 +82,15 @@ private:
     std::unique_ptr<msg::Window> window_;
 };
 
-class DisplayWindowTest : public ::testing::Test {
+class DisplayWindowTest : public testing::DisplayFixture {
 protected:
-    void SetUp() override {
-        ::setenv("ZELVARO_RUNTIME_DIR", (temp_.path() / "rt").c_str(), 1);
-        plugins_ = temp_.path() / "Plugins";
-        fs::create_directories(plugins_ / "Zelvaro" / "lyrics");
-        player_ = std::make_unique<FakePlayer>();
-    }
-    void TearDown() override {
-        form_.reset();
-        player_.reset();
-    }
-
-    fs::path LyricsDir() const { return plugins_ / "Zelvaro" / "lyrics"; }
-    fs::path SettingsFile() const { return plugins_ / "Zelvaro" / "Settings.ini"; }
-
     void WriteSettings(const std::string& extra) {
         std::ofstream(SettingsFile()) << "[General]\r\nFontSize=20\r\n" << extra;
     }
     void WriteLyrics(const std::string& name, const std::string& text) {
-        std::ofstream(LyricsDir() / (name + ".lrc")) << text;
+        WriteLyricFile(name + ".lrc", text);
     }
-
-    // Plays a song with that title (no file on disk: the title names it).
-    void PlaySong(const std::string& title, std::int32_t positionMs = 0) {
-        player_->playlist = {{"/nowhere/" + title + ".mp3", title}};
-        player_->state = 1;
-        player_->positionMs = positionMs;
-        player_->lengthSec = 300;
-    }
-
-    // Creates and shows the window as Init does, then lays it out at the given size.
-    void Open(int width = 745, int height = 326) {
-        DisplayEnvironment env;
-        env.song = &song_;
-        env.pluginsDirectory = plugins_.string() + "/";
-        env.postQuit = [this] { ++quits_; };
-        form_ = std::make_unique<DisplayWindow>(std::move(env));
-        form_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-        form_->resize(width, height);
-        form_->Relayout();
-    }
-
-    // One frame after the clock (and the playing song with it) moved on by `ms`.
-    void Frame(std::uint32_t ms = 0) {
-        ticks_.Advance(ms);
-        if (player_->state == 1) {
-            player_->positionMs += static_cast<std::int32_t>(ms);
-        }
-        form_->FrameTick();
-    }
+    void Open(int width = 745, int height = 326) { OpenWindow(width, height); }
 
     // The first frame: the player is polled with the song where PlaySong put it.
     void Poll() {
@@ -148,27 +103,9 @@ protected:
     std::size_t LineCount() { return View().LineCount(); }
     QString Status() { return form_->StatusText(); }
     bool StatusShown() { return form_->StatusShown(); }
-
-    zelvaro::testing::TempDir temp_;
-    fs::path plugins_;
-    ManualTickSource ticks_{100000};
-    ScopedTickSource tickScope_{ticks_};
-    SongMemory song_;
-    std::unique_ptr<FakePlayer> player_;
-    std::unique_ptr<DisplayWindow> form_;
-    int quits_ = 0;
 };
 
-std::string EvenLyrics(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        const int s = i * 10;
-        text += "[" + std::string(s / 60 < 10 ? "0" : "") + std::to_string(s / 60) + ":" +
-                (s % 60 < 10 ? "0" : "") + std::to_string(s % 60) + ".00]line " +
-                std::to_string(i) + "\r\n";
-    }
-    return text;
-}
+using testing::EvenLyrics;
 
 TEST_F(DisplayWindowTest, CreatedAsTheWindowTablesSay) {
     WriteSettings("");

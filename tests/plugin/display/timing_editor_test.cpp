@@ -20,8 +20,7 @@
 
 #include "plugin/display/display_window.h"
 #include "shared/platform/tick_counter.h"
-#include "tests/support/fake_player.h"
-#include "tests/support/temp_dir.h"
+#include "tests/plugin/display/display_fixture.h"
 
 namespace zelvaro {
 namespace {
@@ -29,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace cmd = player_command;
 using Lines = std::vector<std::string>;
-using testing::FakePlayer;
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -38,44 +36,18 @@ std::string ReadAll(const fs::path& p) {
     return s.str();
 }
 
-class TimingEditorTest : public ::testing::Test {
+class TimingEditorTest : public testing::DisplayFixture {
 protected:
-    void SetUp() override {
-        ::setenv("ZELVARO_RUNTIME_DIR", (temp_.path() / "rt").c_str(), 1);
-        plugins_ = temp_.path() / "Plugins";
-        fs::create_directories(LyricsDir());
-        player_ = std::make_unique<FakePlayer>();
-        player_->playlist = {{"/nowhere/Band - Song.mp3", "Band - Song"}};
-        player_->state = 1;
-        player_->lengthSec = 200;
-    }
-    void TearDown() override {
-        form_.reset();
-        player_.reset();
-    }
-    fs::path LyricsDir() const { return plugins_ / "Zelvaro" / "lyrics"; }
-
     void Open(const std::string& lyricFile = "", const std::string& lyrics = "") {
-        std::ofstream(plugins_ / "Zelvaro" / "Settings.ini") << "[Lyrics]\r\nSearchInternet=0\r\n";
+        std::ofstream(SettingsFile()) << "[Lyrics]\r\nSearchInternet=0\r\n";
         if (!lyricFile.empty()) {
-            std::ofstream(LyricsDir() / lyricFile, std::ios::binary) << lyrics;
+            WriteLyricFile(lyricFile, lyrics);
         }
-        DisplayEnvironment env;
-        env.song = &song_;
-        env.pluginsDirectory = plugins_.string() + "/";
-        form_ = std::make_unique<DisplayWindow>(std::move(env));
-        form_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        PlaySong("Band - Song", 0, 200);
+        OpenWindow();
         Frame(200);
         form_->ActionEdit();
         ASSERT_EQ(form_->Mode(), DisplayMode::Edit);
-    }
-    void Frame(std::uint32_t ms) {
-        ticks_.Advance(ms);
-        if (player_->state == 1) {
-            player_->positionMs += static_cast<std::int32_t>(ms);
-        }
-        form_->FrameTick();
     }
     TimingEditor& Editor() { return form_->Editor(); }
     void TimingKey(int key, Qt::KeyboardModifiers mods = {}) {
@@ -90,14 +62,6 @@ protected:
         c.movePosition(QTextCursor::EndOfBlock);
         Editor().Lyric().setTextCursor(c);
     }
-
-    zelvaro::testing::TempDir temp_;
-    fs::path plugins_;
-    ManualTickSource ticks_{100000};
-    ScopedTickSource tickScope_{ticks_};
-    SongMemory song_;
-    std::unique_ptr<FakePlayer> player_;
-    std::unique_ptr<DisplayWindow> form_;
 };
 
 const char* kFive =
