@@ -41,6 +41,9 @@ struct HttpResponse {
     int closeDelayMs = 0;
     // Send the body one byte at a time, one every this many milliseconds.
     int trickleMs = 0;
+    // Take the request and never answer; the connection stays open until the client
+    // gives up.
+    bool hang = false;
 };
 
 // Ways to answer, for handlers.
@@ -87,6 +90,11 @@ inline HttpResponse TricklePage(std::string body, int msPerByte) {
 inline HttpResponse DroppedConnection() {
     HttpResponse r;
     r.dropConnection = true;
+    return r;
+}
+inline HttpResponse Hang() {
+    HttpResponse r;
+    r.hang = true;
     return r;
 }
 
@@ -167,6 +175,9 @@ private:
         if (r.dropConnection) {
             socket->abort();
             socket->deleteLater();
+            return;
+        }
+        if (r.hang) {
             return;
         }
         std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\n";

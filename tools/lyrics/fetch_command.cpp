@@ -51,7 +51,7 @@ public:
     void StopAnimation() override {}
     [[nodiscard]] bool NewRequestWaiting() const override { return false; }
     void LyricsFound(const FoundLyrics& found) override {
-        source = found.source;
+        source = found.origin;
         const SavedLyrics saved =
             SaveLyricsFile(agentDirectory_, found.saveName, found.text, found.extension);
         if (saved.Saved) {
@@ -70,7 +70,7 @@ public:
 
     std::vector<std::string> statuses;
     std::optional<std::string> file;
-    std::optional<LyricsSource> source;
+    std::optional<LyricsOrigin> source;
     bool saveFailed = false;
     std::optional<SearchOutcome> outcome;
 
@@ -129,11 +129,11 @@ std::string ResultText(SearchOutcome outcome) {
 }
 
 // Which source answered, as JSON: "lrclib", "web" (the page search) or null.
-std::string SourceText(std::optional<LyricsSource> source) {
+std::string SourceText(std::optional<LyricsOrigin> source) {
     if (!source) {
         return "null";
     }
-    return *source == LyricsSource::Lrclib ? "\"lrclib\"" : "\"web\"";
+    return *source == LyricsOrigin::Lrclib ? "\"lrclib\"" : "\"web\"";
 }
 
 }  // namespace

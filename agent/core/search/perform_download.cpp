@@ -129,7 +129,7 @@ void TPerformDownload::LrclibAnswered(const LrclibResult& result) {
             host_.LyricsFound({.text = result.lyrics,
                                .saveName = saveName_,
                                .extension = std::string(LrclibFileExtension(result.kind)),
-                               .source = LyricsSource::Lrclib});
+                               .origin = LyricsOrigin::Lrclib});
             host_.SendToPlugin(agentlink::kDone);
             host_.SearchFinished(SearchOutcome::Done);
             return;
@@ -345,7 +345,7 @@ void TPerformDownload::Finish(std::string_view extracted) {
     host_.LyricsFound({.text = text,
                        .saveName = saveName_,
                        .extension = ".lrc",
-                       .source = LyricsSource::PageSearch});
+                       .origin = LyricsOrigin::PageSearch});
     host_.SendToPlugin(agentlink::kDone);
     host_.SearchFinished(SearchOutcome::Done);
 }

@@ -60,8 +60,8 @@ public:
 
 enum class SearchOutcome { Done, NotFound, ErrorConnecting };
 
-// Where found lyrics came from.
-enum class LyricsSource { PageSearch, Lrclib };
+// Which source found the lyrics.
+enum class LyricsOrigin { PageSearch, Lrclib };
 
 // Found lyrics, finished: the text to show and save, the name to save them under (the
 // name the search was started with) and the file's extension.
@@ -69,7 +69,7 @@ struct FoundLyrics {
     std::string text;
     std::string saveName;
     std::string extension = ".lrc";
-    LyricsSource source = LyricsSource::PageSearch;
+    LyricsOrigin origin = LyricsOrigin::PageSearch;
 };
 
 // The agent window as the search sees it.

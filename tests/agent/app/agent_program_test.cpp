@@ -18,6 +18,10 @@
 
 #include "agent/core/link/plugin_link.h"
 #include "plugin/core/agentlink/agent_link.h"
+#include "plugin/core/lookup/lyric_file_index.h"
+#include "plugin/core/lookup/lyrics_lookup.h"
+#include "plugin/core/lyrics/text_lyrics.h"
+#include "plugin/core/tags/mp3_tag.h"
 #include "shared/agentlink/handshake.h"
 #include "shared/filters/filter.h"
 #include "shared/msg/message_layer.h"
@@ -137,6 +141,23 @@ protected:
         std::vector<std::string> out;
         std::copy_if(statuses.begin(), statuses.end(), std::back_inserter(out),
                      [](const std::string& s) { return !IsProgress(s); });
+        return out;
+    }
+
+    // LRCLIB on, at this loopback server, which answers its paths with `answer`.
+    void UseLrclib(std::function<testing::HttpResponse(const HttpRequest&)> answer) {
+        testing::WriteBytes(agentDir / "Settings.ini",
+                            "[Web]\r\nSearchEngineHost=www.search.test\r\nLrclibUrl=http://" +
+                                server.Address() + "\r\n");
+        server.handler = [pages = server.handler, answer](const HttpRequest& r) {
+            return r.target.starts_with("/api/") ? answer(r) : pages(r);
+        };
+    }
+
+    std::vector<HttpRequest> LrclibRequests() const {
+        std::vector<HttpRequest> out;
+        std::copy_if(server.requests.begin(), server.requests.end(), std::back_inserter(out),
+                     [](const HttpRequest& r) { return r.target.starts_with("/api/"); });
         return out;
     }
 
@@ -320,6 +341,97 @@ TEST_F(AgentProgram, HostileSongNameSavesNothingOutsideTheLyricsFolder) {
     EXPECT_FALSE(std::filesystem::exists(agentDir / "x.lrc"));
     EXPECT_FALSE(std::filesystem::exists(agentDir / "lyrics" / "...lrc"));
     EXPECT_TRUE(std::filesystem::is_empty(agentDir / "lyrics"));
+}
+
+TEST_F(AgentProgram, SyncedLyricsFromLrclibAreSavedAndTheDisplaysLookupLoadsThemTimed) {
+    testing::FakePlayer player;
+    player.playlist = {{"/music/song.mp3", "Band - Caf\xC3\xA9"}};
+    player.lengthSec = 200;
+    UseLrclib([](const HttpRequest&) {
+        return testing::Page(
+            R"([{"id":9,"trackName":"Caf\u00e9","artistName":"Band","duration":200.0,)"
+            R"("instrumental":false,"plainLyrics":"One\nTwo",)"
+            R"("syncedLyrics":"[00:01.00]One\n[00:02.50]Two\n"}])",
+            "application/json");
+    });
+    StartAgent();
+    Discover();
+    const std::string song = "Band - Caf\xC3\xA9";
+    EXPECT_TRUE(link->SendToAgent(song));
+    ASSERT_TRUE(WaitForStatus("Done"));
+
+    EXPECT_THAT(StatusesWithoutProgress(),
+                ElementsAre("Asking LRCLIB", "Found synced lyrics", "Done"));
+    const auto asked = LrclibRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    // The player's length of its current song picks the recording.
+    EXPECT_EQ(asked[0].target, "/api/get?artist_name=Band&track_name=Caf%C3%A9&duration=200");
+    EXPECT_EQ(asked[0].headers.at("user-agent"),
+              "Zelvaro/" ZELVARO_VERSION " (https://zelvaro.example/)");
+    EXPECT_THAT(SearchQueries(), ::testing::IsEmpty());
+
+    TTextLyrics lyrics;
+    TMp3Tag tags{nullptr};
+    LyricFileIndex index;
+    LyricsLookupOptions options;
+    options.LyricsDir = (agentDir / "lyrics").string();
+    ASSERT_TRUE(LoadForCurrentSong(lyrics, tags, index, options, "", song).found());
+    EXPECT_EQ(lyrics.LyricFileName, (agentDir / "lyrics" / (song + ".lrc")).string());
+    EXPECT_TRUE(lyrics.HasTimestamps);
+    ASSERT_GE(lyrics.Lines().size(), 2u);
+    EXPECT_EQ(lyrics.Lines()[0].TimeMs, 1000);
+    EXPECT_EQ(lyrics.Lines()[0].Text, "One");
+    EXPECT_EQ(lyrics.Lines()[1].TimeMs, 2500);
+}
+
+TEST_F(AgentProgram, NothingOnLrclibRunsThePageSearchAsBefore) {
+    UseLrclib([](const HttpRequest&) {
+        return testing::StatusPage(
+            404, "Not Found",
+            R"({"code":404,"name":"TrackNotFound","message":"Failed to find specified track"})");
+    });
+    StartAgent();
+    Discover();
+    EXPECT_TRUE(link->SendToAgent("Band - Song"));
+    ASSERT_TRUE(WaitForStatus("Done"));
+    EXPECT_THAT(StatusesWithoutProgress(),
+                ElementsAre("Asking LRCLIB", "Not on LRCLIB", "Searching..",
+                            "http://www.lyrics-a.test/song.html", "Done"));
+    // No player: no length, so the search form of the question.
+    ASSERT_EQ(LrclibRequests().size(), 1u);
+    EXPECT_EQ(LrclibRequests()[0].target, "/api/search?artist_name=Band&track_name=Song");
+    EXPECT_EQ(testing::ReadBytes(agentDir / "lyrics" / "Band - Song.lrc"),
+              "first line\r\nline two\r\nline three\r\n\r\n-----------\r\n"
+              "Downloaded from www.lyrics-a.test\r\n");
+}
+
+TEST_F(AgentProgram, HangingLrclibGivesWayToThePageSearchAfterItsTimeout) {
+    UseLrclib([](const HttpRequest&) { return testing::Hang(); });
+    StartAgent();
+    Discover();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(link->SendToAgent("Band - Song"));
+    ASSERT_TRUE(WaitForStatus("Done", 30'000));
+    EXPECT_GE(clock.elapsed(), 9'000);
+    EXPECT_THAT(StatusesWithoutProgress(),
+                ElementsAre("Asking LRCLIB", "Not on LRCLIB", "Searching..",
+                            "http://www.lyrics-a.test/song.html", "Done"));
+    EXPECT_TRUE(std::filesystem::exists(agentDir / "lyrics" / "Band - Song.lrc"));
+}
+
+TEST_F(AgentProgram, SwitchedOffLrclibIsNeverAsked) {
+    UseLrclib([](const HttpRequest&) { return testing::Page("[]"); });
+    testing::WriteBytes(agentDir / "Settings.ini",
+                        "[Web]\r\nSearchEngineHost=www.search.test\r\nLrclibUrl=http://" +
+                            server.Address() + "\r\nUseLrclib=0\r\n");
+    StartAgent();
+    Discover();
+    EXPECT_TRUE(link->SendToAgent("Band - Song"));
+    ASSERT_TRUE(WaitForStatus("Done"));
+    EXPECT_THAT(StatusesWithoutProgress(),
+                ElementsAre("Searching..", "http://www.lyrics-a.test/song.html", "Done"));
+    EXPECT_THAT(LrclibRequests(), ::testing::IsEmpty());
 }
 
 TEST_F(AgentProgram, EndsWhenThePlayerGoesWhileMinimized) {

@@ -123,7 +123,7 @@ public:
         lyrics = found.text;
         savedAs = found.saveName;
         extension = found.extension;
-        source = found.source;
+        source = found.origin;
         if (onLyrics) {
             onLyrics(found.text);
         }
@@ -151,7 +151,7 @@ public:
     std::optional<std::string> lyrics;
     std::optional<std::string> savedAs;
     std::optional<std::string> extension;
-    std::optional<LyricsSource> source;
+    std::optional<LyricsOrigin> source;
     std::function<void(const std::string&)> onLyrics;
     std::function<void(const std::string&)> onSend;
     std::optional<SearchOutcome> outcome;

@@ -116,8 +116,74 @@ TEST_F(FetchCommand, NotFoundAndErrorConnectingExitCodes) {
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_THAT(r.lines,
                 ::testing::ElementsAre("Searching..", "Error Connecting",
-                                       "{\"result\": \"Error Connecting\", \"file\": null, "
+                                       "{\"result\": \"Error Connecting\", \"source\": null, "
+                                       "\"file\": null, "
                                        "\"statuses\": [\"Searching..\", \"Error Connecting\"]}"));
+}
+
+// LRCLIB (at lrclib.test, through the tests' proxy) answers first; the JSON line says
+// which source answered.
+TEST_F(FetchCommand, LrclibAnswersFirstAndTheJsonNamesTheSource) {
+    testing::WriteBytes(agent / "Settings.ini",
+                        "[Web]\r\nSearchEngineHost=www.search.test\r\n"
+                        "LrclibUrl=http://lrclib.test\r\nPreferSynced=0\r\n");
+    const auto pages = server.handler;
+    server.handler = [pages](const HttpRequest& r) {
+        if (r.host != "lrclib.test") {
+            return pages(r);
+        }
+        if (r.target.find("Song") != std::string::npos) {
+            return testing::Page(R"([{"duration":200,"plainLyrics":"one\ntwo",)"
+                                 R"("syncedLyrics":"[00:01.00]one"}])");
+        }
+        return testing::Page("[]");
+    };
+    const struct {
+        const char* name;
+        QStringList more;
+        std::vector<std::string> statuses;
+        std::string source;
+        std::string file;
+        std::string text;
+    } cases[] = {
+        {"Band - Song",
+         {},
+         {"Asking LRCLIB", "Found plain lyrics", "Done"},
+         "lrclib",
+         "Band - Song.txt",
+         "one\r\ntwo\r\n"},
+        {"Band - Other",
+         {},
+         {"Asking LRCLIB", "Not on LRCLIB", "Searching..", "http://www.lyrics-a.test/song.html",
+          "Done"},
+         "web",
+         "Band - Other.lrc",
+         "one\r\ntwo\r\nthree\r\n\r\n-----------\r\nDownloaded from www.lyrics-a.test\r\n"},
+        {"Band - Song",
+         {"--no-lrclib"},
+         {"Searching..", "http://www.lyrics-a.test/song.html", "Done"},
+         "web",
+         "Band - Song.lrc",
+         "one\r\ntwo\r\nthree\r\n\r\n-----------\r\nDownloaded from www.lyrics-a.test\r\n"},
+    };
+    for (const auto& c : cases) {
+        server.requests.clear();
+        const RunResult r = Run(Fetch(c.name, QStringList{"--json"} + c.more));
+        ASSERT_EQ(r.exitCode, 0) << c.name << r.err;
+        std::vector<std::string> statuses(r.lines.begin(), r.lines.end() - 1);
+        std::erase_if(statuses, [](const std::string& s) { return s.ends_with("%"); });
+        EXPECT_EQ(statuses, c.statuses) << c.name;
+        const QJsonObject json =
+            QJsonDocument::fromJson(QByteArray::fromStdString(r.lines.back())).object();
+        EXPECT_EQ(json["source"].toString().toStdString(), c.source) << c.name;
+        const auto saved = agent / "lyrics" / c.file;
+        EXPECT_EQ(json["file"].toString().toStdString(), saved.string()) << c.name;
+        EXPECT_EQ(testing::ReadBytes(saved), c.text) << c.name;
+        const bool askedLrclib =
+            std::any_of(server.requests.begin(), server.requests.end(),
+                        [](const HttpRequest& q) { return q.host == "lrclib.test"; });
+        EXPECT_EQ(askedLrclib, c.more.isEmpty()) << c.name;
+    }
 }
 
 TEST_F(FetchCommand, NameThatWouldLeaveTheLyricsFolderIsNotSaved) {
