@@ -78,7 +78,7 @@ TEST_F(LrclibSearchTest, SyncedLyricsEndTheSearchWithoutThePageSearch) {
     EXPECT_EQ(host.lyrics, "[00:01.00]One\n[00:02.00]Two");
     EXPECT_EQ(host.savedAs, "Band - Song");
     EXPECT_EQ(host.extension, ".lrc");
-    EXPECT_EQ(host.source, LyricsSource::Lrclib);
+    EXPECT_EQ(host.source, LyricsOrigin::Lrclib);
     EXPECT_EQ(host.outcome, SearchOutcome::Done);
     EXPECT_EQ(host.statusLines.front(), "Asking LRCLIB");
 }
@@ -128,7 +128,7 @@ TEST_F(LrclibSearchTest, NothingOnLrclibRunsThePageSearch) {
                   "Downloaded from www.lyrics-a.test")
             << c.name;
         EXPECT_EQ(host.extension, ".lrc") << c.name;
-        EXPECT_EQ(host.source, LyricsSource::PageSearch) << c.name;
+        EXPECT_EQ(host.source, LyricsOrigin::PageSearch) << c.name;
     }
 }
 
