@@ -3,31 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "shared/text/percent_encoding.h"
 #include "shared/text/text_codec.h"
 
 namespace zelvaro {
 namespace {
-
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-void AppendEscaped(std::string& out, unsigned char byte) {
-    out += '%';
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0xF];
-}
 
 profile::ProfileStatus NoSongName() {
     return {profile::ProfileError::InvalidName, "no song name to keep a lyrics offset for"};
@@ -56,7 +36,7 @@ std::string EncodeOffsetKey(std::string_view songName) {
                              (start == 0 && (byte == '[' || byte == ';')) || start < first ||
                              start >= last;
         if (invalid || (pos - start == 1 && special)) {
-            AppendEscaped(out, byte);
+            text::AppendPercentEscape(out, byte);
         } else {
             out.append(songName.substr(start, pos - start));
         }
@@ -65,18 +45,7 @@ std::string EncodeOffsetKey(std::string_view songName) {
 }
 
 std::string DecodeOffsetKey(std::string_view key) {
-    std::string out;
-    out.reserve(key.size());
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        if (key[i] == '%' && i + 2 < key.size() && HexValue(key[i + 1]) >= 0 &&
-            HexValue(key[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(key[i + 1]) * 16 + HexValue(key[i + 2]));
-            i += 2;
-        } else {
-            out += key[i];
-        }
-    }
-    return out;
+    return text::PercentDecode(key);
 }
 
 std::string LyricOffsetLabel(std::int32_t offsetMs) {
