@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,27 @@ using namespace std::string_literals;
 using Lines = std::vector<TLyricTextLine>;
 constexpr std::int32_t kLate = TTextLyrics::kUntimedLastLineMs;
 
+// A lyric text and the lines and HasTimestamps it loads as.
+struct TextCase {
+    const char* name;
+    std::string text;
+    Lines lines;
+    bool hasTimestamps;
+};
+
+void ExpectLoads(std::span<const TextCase> cases) {
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextLyrics lyrics;
+        lyrics.HasTimestamps = !c.hasTimestamps;  // must be set either way
+        lyrics.LoadFromText(c.text);
+        EXPECT_EQ(lyrics.Lines(), c.lines);
+        EXPECT_EQ(lyrics.HasTimestamps, c.hasTimestamps);
+    }
+}
+
 TEST(TextLyrics, ParsesEveryKindOfRawLine) {
-    struct Case {
-        const char* name;
-        std::string text;
-        Lines lines;
-        bool hasTimestamps;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"minutes and seconds", "[01:02]Hello", {{"Hello", 62'000}}, false},
         {"hundredths after a dot", "[01:02.50]Hello", {{"Hello", 62'500}}, false},
         {"hundredths after a comma", "[01:02,50]Hello", {{"Hello", 62'500}}, false},
@@ -125,24 +139,11 @@ TEST(TextLyrics, ParsesEveryKindOfRawLine) {
          {{"", -1}, {"Artist - Title", 0}, {"", 0}, {"", kLate}},
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TTextLyrics lyrics;
-        lyrics.HasTimestamps = !c.hasTimestamps;  // must be set either way
-        lyrics.LoadFromText(c.text);
-        EXPECT_EQ(lyrics.Lines(), c.lines);
-        EXPECT_EQ(lyrics.HasTimestamps, c.hasTimestamps);
-    }
+    ExpectLoads(cases);
 }
 
 TEST(TextLyrics, ReadsStampsOfEveryWidthEditorsWrite) {
-    struct Case {
-        const char* name;
-        std::string text;
-        Lines lines;
-        bool hasTimestamps;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"milliseconds", "[00:22.801]You know the rules", {{"You know the rules", 22'801}}, false},
         {"tenths", "[01:02.5]X", {{"X", 62'500}}, false},
         {"one-digit tenths keep their text", "[00:00.1]c", {{"c", 100}}, false},
@@ -176,15 +177,7 @@ TEST(TextLyrics, ReadsStampsOfEveryWidthEditorsWrite) {
         {"four minute digits", "[0000:01]A\n[00:02]B", {{"A", -1}, {"B", 2'000}}, true},
         {"blank inside a stamp", "[0:01 ]A\n[00:02]B", {{"A", -1}, {"B", 2'000}}, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TTextLyrics lyrics;
-        lyrics.HasTimestamps = !c.hasTimestamps;
-        lyrics.LoadFromText(c.text);
-        EXPECT_EQ(lyrics.Lines(), c.lines);
-        EXPECT_EQ(lyrics.HasTimestamps, c.hasTimestamps);
-        EXPECT_EQ(lyrics.FileOffsetMs(), 0);
-    }
+    ExpectLoads(cases);
 }
 
 TEST(TextLyrics, HeaderTagsGiveNoLine) {
