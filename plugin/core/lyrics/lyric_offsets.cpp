@@ -48,6 +48,14 @@ std::string DecodeOffsetKey(std::string_view key) {
     return text::PercentDecode(key);
 }
 
+std::int32_t BakeLyricOffset(std::int32_t timeMs, std::int32_t offsetMs) {
+    if (timeMs == -1) {
+        return timeMs;
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{timeMs} + offsetMs, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
 std::string LyricOffsetLabel(std::int32_t offsetMs) {
     const std::int64_t ms = offsetMs;
     const std::int64_t magnitude = ms < 0 ? -ms : ms;

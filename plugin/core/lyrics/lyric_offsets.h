@@ -31,6 +31,10 @@ inline constexpr std::int32_t kLyricOffsetStepMs = 100;
 [[nodiscard]] std::string EncodeOffsetKey(std::string_view songName);
 [[nodiscard]] std::string DecodeOffsetKey(std::string_view key);
 
+// A line's time with a song's offset baked in, as the timing editor shows it when it
+// opens: the time the line is shown at, at least 0. An untimed line (-1) stays so.
+[[nodiscard]] std::int32_t BakeLyricOffset(std::int32_t timeMs, std::int32_t offsetMs);
+
 // The status label for an offset: "Lyrics +0.3 s", "Lyrics -1.25 s", "Lyrics 0.0 s".
 [[nodiscard]] std::string LyricOffsetLabel(std::int32_t offsetMs);
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <tuple>
 
 namespace zelvaro {
 namespace {
@@ -125,6 +126,17 @@ TEST_F(LyricOffsetsTest, WritesAtomicallyAndKeepsOtherLines) {
     EXPECT_EQ(ReadAll(file), "; by ear\n[Offsets]\nOld - Song=600\n");
     EXPECT_EQ(ReadAll(dir_ / "before.ini"), "; by ear\n[Offsets]\nOld - Song=500\n");
     EXPECT_EQ(ReadAll(lyricFile), "[00:01.00]A\r\n");
+}
+
+TEST(LyricOffsets, BakingGivesTheTimeALineIsShownAt) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const std::tuple<std::int32_t, std::int32_t, std::int32_t> cases[] = {
+        {1'000, 300, 1'300}, {1'000, -300, 700}, {200, -300, 0},
+        {-1, 300, -1},       {kMax, 1, kMax},    {5'000, 0, 5'000},
+    };
+    for (const auto& [time, offset, baked] : cases) {
+        EXPECT_EQ(BakeLyricOffset(time, offset), baked) << time << " + " << offset;
+    }
 }
 
 TEST(LyricOffsetLabel, ShowsSecondsWithSign) {
