@@ -2,21 +2,10 @@
 
 #include <algorithm>
 
+#include "shared/text/percent_encoding.h"
+
 namespace zelvaro::host::mpris {
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
@@ -73,21 +62,6 @@ std::string TitleOf(const Metadata& metadata) {
     return artist.empty() ? metadata.title : artist + " - " + metadata.title;
 }
 
-std::string PercentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string FilePathOf(std::string_view url) {
     constexpr std::string_view kScheme = "file://";
     if (!StartsWithNoCase(url, kScheme)) {
@@ -102,7 +76,7 @@ std::string FilePathOf(std::string_view url) {
     if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost"))) {
         return {};  // a file on another machine
     }
-    std::string path = PercentDecode(UrlPath(url));
+    std::string path = text::PercentDecode(UrlPath(url));
     // A NUL cannot be part of a path: such a URL names no file here.
     if (path.find('\0') != std::string::npos) {
         return {};
@@ -113,7 +87,7 @@ std::string FilePathOf(std::string_view url) {
 std::string FileNameOf(std::string_view url) {
     const std::string_view path = UrlPath(url);
     const auto slash = path.rfind('/');
-    return PercentDecode(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return text::PercentDecode(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 bool IsObjectPath(std::string_view path) {

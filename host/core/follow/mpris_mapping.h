@@ -90,8 +90,6 @@ struct Request {
 [[nodiscard]] std::string FilePathOf(std::string_view url);
 // The last segment of a URL's path, percent-decoded.
 [[nodiscard]] std::string FileNameOf(std::string_view url);
-// %XX sequences decoded; malformed ones stay as they are.
-[[nodiscard]] std::string PercentDecode(std::string_view text);
 // A D-Bus object path ("/", or "/"-separated elements of [A-Za-z0-9_]).
 [[nodiscard]] bool IsObjectPath(std::string_view path);
 // The next volume for a step up (+1) or down (-1); never beyond 0..1 by a step, and a

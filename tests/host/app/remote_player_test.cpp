@@ -12,6 +12,7 @@
 #include "shared/player/player_access.h"
 #include "tests/host/support/host_process.h"
 #include "tests/host/support/test_audio.h"
+#include "tests/host/support/wait.h"
 
 namespace zelvaro::host {
 namespace {
@@ -21,21 +22,8 @@ namespace command = zelvaro::player_command;
 
 using Clock = std::chrono::steady_clock;
 
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 10000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-        if (pred()) {
-            return true;
-        }
-        Sleep(10);
-    }
-    return pred();
-}
+using zelvaro::testing::Sleep;
+using zelvaro::testing::WaitFor;
 
 class RemotePlayerTest : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "tests/host/support/host_process.h"
 #include "tests/host/support/private_bus.h"
 #include "tests/host/support/test_audio.h"
+#include "tests/host/support/wait.h"
 
 namespace zelvaro::host {
 namespace {
@@ -29,21 +30,8 @@ namespace command = zelvaro::player_command;
 using Clock = std::chrono::steady_clock;
 using zelvaro::testing::HostProcess;
 
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 10000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-        if (pred()) {
-            return true;
-        }
-        Sleep(10);
-    }
-    return pred();
-}
+using zelvaro::testing::Sleep;
+using zelvaro::testing::WaitFor;
 
 std::int32_t Query(std::int64_t code, std::int64_t wParam = 0) {
     return SendPlayerQuery(FindPlayerWindow(), code, wParam);
