@@ -12,6 +12,7 @@
 #include "plugin/core/player/song_memory.h"
 #include "plugin/display/display_window.h"
 #include "plugin/display/spectrum_source.h"
+#include "plugin/scene/frame_log.h"
 #include "shared/qt/qt_message_pump.h"
 #include "shared/vis/vis_api.h"
 
@@ -94,6 +95,7 @@ int Init(winampVisModule* /*module*/) {
 
 int Render(winampVisModule* module) {
     return Guarded("Render", 0, [module] {
+        scene::NoteRenderStart();  // opt-in frame timing (ZELVARO_FRAME_LOG)
         ModuleState& state = State();
         if (state.display) {
             state.display->FrameTick();

@@ -19,6 +19,9 @@ void CubeField::Build(const std::vector<Vec3>& centres, float edge) {
         }
     }
     centres_ = centres;
+    // Values no cube starts with, so that the first SetCube writes every cube.
+    zScales_.assign(centres.size(), -1.0f);
+    diffuse_.assign(centres.size(), Color{-1, -1, -1, -1});
     unitZ_.resize(perCube);
     for (std::size_t v = 0; v < perCube; ++v) {
         unitZ_[v] = cube.vertices[corner[v] * 3 + 2];
@@ -51,13 +54,17 @@ void CubeField::Build(const std::vector<Vec3>& centres, float edge) {
         }
         SetCube(k, 1.0f, {0.8f, 0.8f, 0.8f, 1});
     }
+    pendingChange_ = false;
     NotifyChange();
 }
 
 void CubeField::SetCube(std::size_t k, float zScale, Color diffuse) {
-    if (k >= centres_.size()) {
+    if (k >= centres_.size() || (zScales_[k] == zScale && diffuse_[k] == diffuse)) {
         return;
     }
+    zScales_[k] = zScale;
+    diffuse_[k] = diffuse;
+    pendingChange_ = true;
     const std::size_t perCube = unitZ_.size();
     const float centreZ = centres_[k].z;
     for (std::size_t v = 0; v < perCube; ++v) {
@@ -68,6 +75,21 @@ void CubeField::SetCube(std::size_t k, float zScale, Color diffuse) {
         colour[1] = diffuse.g;
         colour[2] = diffuse.b;
         colour[3] = diffuse.a;
+    }
+}
+
+void CubeField::SetAmbient(Color ambient) {
+    if (ambient == ambient_) {
+        return;
+    }
+    ambient_ = ambient;
+    pendingChange_ = true;
+}
+
+void CubeField::Changed() {
+    if (pendingChange_) {
+        pendingChange_ = false;
+        NotifyChange();
     }
 }
 

@@ -23,10 +23,13 @@ public:
     [[nodiscard]] std::size_t CubeCount() const { return centres_.size(); }
 
     // Stretches cube k to `zScale` times its edge along z and colours it. The field
-    // reports the change once, through Changed(), after a batch of these.
+    // reports the change once, through Changed(), after a batch of these, and only if a
+    // height or a colour really changed: a still spectrum costs no redraw.
     void SetCube(std::size_t k, float zScale, Color diffuse);
-    void SetAmbient(Color ambient) { ambient_ = ambient; }
-    void Changed() { NotifyChange(); }
+    void SetAmbient(Color ambient);
+    void Changed();
+    [[nodiscard]] float CubeZScale(std::size_t k) const { return zScales_[k]; }
+    [[nodiscard]] Color CubeDiffuse(std::size_t k) const { return diffuse_[k]; }
 
     [[nodiscard]] Color Ambient() const { return ambient_; }
     [[nodiscard]] int VertexCount() const { return static_cast<int>(vertices_.size() / 3); }
@@ -36,6 +39,9 @@ public:
 
 private:
     std::vector<Vec3> centres_;
+    std::vector<float> zScales_;
+    std::vector<Color> diffuse_;
+    bool pendingChange_ = false;
     // The cube's own vertex z values (before stretching), the same for every cube.
     std::vector<float> unitZ_;
     std::vector<float> vertices_;

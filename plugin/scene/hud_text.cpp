@@ -1,6 +1,7 @@
 #include "plugin/scene/hud_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "plugin/scene/scene_renderer.h"
@@ -12,6 +13,7 @@ void HudText::SetText(const QString& text) {
         return;
     }
     text_ = text;
+    ++contentRevision_;
     measured_ = false;
     NotifyChange();
 }
@@ -21,6 +23,7 @@ void HudText::SetFont(std::shared_ptr<BitmapFont> font) {
         return;
     }
     font_ = std::move(font);
+    ++contentRevision_;
     measured_ = false;
     NotifyChange();
 }
@@ -30,6 +33,7 @@ void HudText::SetAlignment(HudAlignment alignment) {
         return;
     }
     alignment_ = alignment;
+    ++contentRevision_;
     NotifyChange();
 }
 
@@ -38,6 +42,7 @@ void HudText::SetLayout(HudLayout layout) {
         return;
     }
     layout_ = layout;
+    ++contentRevision_;
     NotifyChange();
 }
 
@@ -82,6 +87,18 @@ PixelRect HudText::DrawnRect() const {
     const QSize s = TextSize();
     const Vec3 p = Position();
     return HudTextRect(p.x, p.y, s.width(), s.height(), alignment_, layout_);
+}
+
+std::uint64_t HudText::DrawnState() const {
+    const PixelRect r = DrawnRect();
+    std::uint64_t hash = SignatureMix(contentRevision_, font_ ? font_->Revision() : 0);
+    for (const int v : {r.left, r.top, r.width, r.height}) {
+        hash = SignatureMix(hash, static_cast<std::uint32_t>(v));
+    }
+    for (const float c : {color_.r, color_.g, color_.b, color_.a}) {
+        hash = SignatureMix(hash, std::bit_cast<std::uint32_t>(c));
+    }
+    return hash;
 }
 
 void HudText::Draw(SceneRenderer& renderer) const {

@@ -40,6 +40,9 @@ public:
 
     [[nodiscard]] bool IsHud() const override { return true; }
     void Draw(SceneRenderer& renderer) const override;
+    // Text, font, colour and the whole-pixel rectangle: a move by less than a pixel or
+    // a colour set and set back draws the same.
+    [[nodiscard]] std::uint64_t DrawnState() const override;
 
 private:
     void Measure() const;
@@ -49,6 +52,7 @@ private:
     HudAlignment alignment_ = HudAlignment::Left;
     HudLayout layout_ = HudLayout::Top;
     Color color_;
+    std::uint64_t contentRevision_ = 0;  // text, font or alignment changes
 
     // Measured lines and size, valid while the text and the font's revision are unchanged.
     mutable bool measured_ = false;

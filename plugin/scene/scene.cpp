@@ -95,6 +95,11 @@ Scene::Subscription Scene::Subscribe(std::function<void()> onChange) {
 }
 
 void Scene::NotifyChange() {
+    ++sceneChanges_;
+    MarkChanged();
+}
+
+void Scene::MarkChanged() {
     if (changed_) {
         return;
     }
@@ -104,6 +109,24 @@ void Scene::NotifyChange() {
     for (const auto& e : entries) {
         e.second();
     }
+}
+
+std::uint64_t Scene::DrawnSignature() const {
+    std::uint64_t hash = SignatureMix(0, sceneChanges_);
+    auto visit = [&hash](auto& self, const SceneObject& o) -> void {
+        if (!o.Visible()) {
+            return;
+        }
+        hash = SignatureMix(hash, reinterpret_cast<std::uintptr_t>(&o));
+        hash = SignatureMix(hash, o.DrawnState());
+        for (std::size_t i = 0; i < o.Count(); ++i) {
+            self(self, *o.Child(i));
+        }
+        // Closes the object's children: the same objects nested otherwise differ.
+        hash = SignatureMix(hash, o.Count());
+    };
+    visit(visit, *root_);
+    return hash;
 }
 
 }  // namespace zelvaro::scene

@@ -58,12 +58,20 @@ public:
         int id_ = 0;
     };
     [[nodiscard]] Subscription Subscribe(std::function<void()> onChange);
+    // A change that no single object reports (a font size, say): always drawn.
     void NotifyChange();
     [[nodiscard]] bool IsChanged() const { return changed_; }
     void ClearChanged() { changed_ = false; }
 
+    // A hash of everything the shown objects draw (their DrawnState, order and
+    // visibility): equal signatures draw equal pictures, so a viewer whose scene
+    // reported changes that cancel out (a colour set and set back, a text moved by less
+    // than a pixel) need not draw again.
+    [[nodiscard]] std::uint64_t DrawnSignature() const;
+
 private:
     friend class SceneObject;
+    void MarkChanged();
     void Park(std::unique_ptr<SceneObject> object);
 
     std::unique_ptr<SceneObject> root_;
@@ -72,6 +80,7 @@ private:
     std::vector<SceneObject*> progressOrder_;  // reused between steps
     int busy_ = 0;
     bool changed_ = true;
+    std::uint64_t sceneChanges_ = 0;  // NotifyChange calls on the scene itself
 };
 
 // Visits `root` and its descendants in drawing order (parents before children, children

@@ -187,8 +187,9 @@ void SceneObject::RunProgress(double deltaTime, double newTime) {
 }
 
 void SceneObject::NotifyChange() {
+    ++changeCount_;
     if (scene_ && !removed_) {
-        scene_->NotifyChange();
+        scene_->MarkChanged();
     }
 }
 

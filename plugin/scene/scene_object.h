@@ -12,6 +12,7 @@
 // its z axis (positive swings y towards -x).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,15 @@ namespace zelvaro::scene {
 
 class Scene;
 class SceneRenderer;
+
+// Folds `value` into a running hash, for signatures of drawn state (splitmix64's
+// finaliser over the combination).
+[[nodiscard]] constexpr std::uint64_t SignatureMix(std::uint64_t hash, std::uint64_t value) {
+    std::uint64_t z = hash ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
 
 class SceneObject {
 public:
@@ -115,6 +125,11 @@ public:
     // Draws this object alone (not its children). 3D objects find their model-view
     // matrix loaded.
     virtual void Draw(SceneRenderer& renderer) const;
+    // A value that changes whenever this object alone would draw differently, so a
+    // viewer can tell that a change notice left the picture as it was. By default the
+    // count of the object's change notices; objects that know exactly what they draw
+    // give that instead.
+    [[nodiscard]] virtual std::uint64_t DrawnState() const { return changeCount_; }
 
     // The token an ObjectRef watches; expires when the object is removed.
     [[nodiscard]] std::weak_ptr<const void> AliveToken() const;
@@ -142,6 +157,7 @@ private:
     float turn_ = 0;
     float roll_ = 0;
     bool visible_ = true;
+    std::uint64_t changeCount_ = 0;
     ProgressHandler onProgress_;
     bool inProgress_ = false;
     std::optional<ProgressHandler> pendingProgress_;  // set while the handler runs

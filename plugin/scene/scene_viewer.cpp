@@ -1,9 +1,13 @@
 #include "plugin/scene/scene_viewer.h"
 
 #include <QOpenGLContext>
+#include <QScreen>
 #include <QSurfaceFormat>
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "plugin/scene/frame_log.h"
 #include "plugin/scene/scene_picker.h"
 #include "shared/platform/tick_counter.h"
 
@@ -16,6 +20,15 @@ SceneViewer::SceneViewer(QWidget* parent) : QOpenGLWidget(parent) {
     setFormat(f);
     setMouseTracking(true);
     counterStart_ = GetTickCount();
+    lookTimer_.setSingleShot(true);
+    lookTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&lookTimer_, &QTimer::timeout, this, &SceneViewer::DrawIfChanged);
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        ++presented_;
+        if (FrameLogEnabled()) {
+            LogPresentedFrame(paintRenderStart_, paintStart_, paintEnd_, MonotonicMicros());
+        }
+    });
 }
 
 SceneViewer::~SceneViewer() {
@@ -38,13 +51,60 @@ void SceneViewer::SetCamera(Camera* camera) {
     camera_ = camera;
     subscription_ = {};
     if (camera && camera->OwnerScene()) {
-        subscription_ = camera->OwnerScene()->Subscribe([this] { update(); });
+        subscription_ = camera->OwnerScene()->Subscribe([this] { ScheduleLook(); });
     }
-    update();
+    ScheduleLook();
 }
 
 void SceneViewer::SetBackgroundColor(Color color) {
     background_ = color;
+    ScheduleLook();
+}
+
+int SceneViewer::RefreshIntervalMs() const {
+    const QScreen* s = screen();
+    const double hz = s ? s->refreshRate() : 0.0;
+    // Screens that report nothing sensible are taken for 60 Hz ones.
+    return static_cast<int>(1000.0 / (hz >= 20.0 && hz <= 500.0 ? hz : 60.0));
+}
+
+void SceneViewer::ScheduleLook() {
+    if (lookTimer_.isActive()) {
+        return;
+    }
+    // A change right after a quiet spell is drawn at once; a stream of changes at most
+    // once a refresh.
+    const qint64 elapsed = sinceDrawn_.isValid() ? sinceDrawn_.elapsed() : RefreshIntervalMs();
+    lookTimer_.start(static_cast<int>(std::max<qint64>(0, RefreshIntervalMs() - elapsed)));
+}
+
+std::uint64_t SceneViewer::Signature() const {
+    std::uint64_t hash =
+        SignatureMix(static_cast<std::uint64_t>(width()), static_cast<std::uint64_t>(height()));
+    hash = SignatureMix(hash, std::bit_cast<std::uint64_t>(devicePixelRatioF()));
+    for (const float c : {background_.r, background_.g, background_.b, background_.a}) {
+        hash = SignatureMix(hash, std::bit_cast<std::uint32_t>(c));
+    }
+    const Camera* camera = camera_.Get();
+    hash = SignatureMix(hash, reinterpret_cast<std::uintptr_t>(camera));
+    if (camera) {
+        // The camera draws nothing itself but decides the view, shown or not.
+        hash = SignatureMix(hash, camera->DrawnState());
+        if (const Scene* scene = camera->OwnerScene()) {
+            hash = SignatureMix(hash, scene->DrawnSignature());
+        }
+    }
+    return hash;
+}
+
+void SceneViewer::DrawIfChanged() {
+    if (drawnSignature_ && *drawnSignature_ == Signature()) {
+        // The changes cancelled out: the picture on the screen is still right.
+        if (Camera* camera = camera_.Get(); camera && camera->OwnerScene()) {
+            camera->OwnerScene()->ClearChanged();
+        }
+        return;
+    }
     update();
 }
 
@@ -121,7 +181,17 @@ void SceneViewer::RenderFrame() {
 }
 
 void SceneViewer::paintGL() {
+    const bool timed = FrameLogEnabled();
+    if (timed) {
+        paintRenderStart_ = LastRenderStart();
+        paintStart_ = MonotonicMicros();
+    }
     RenderFrame();
+    if (timed) {
+        paintEnd_ = MonotonicMicros();
+    }
+    drawnSignature_ = Signature();
+    sinceDrawn_.start();
     ++frames_;
     if (Camera* camera = camera_.Get(); camera && camera->OwnerScene()) {
         camera->OwnerScene()->ClearChanged();

@@ -1,11 +1,14 @@
 #pragma once
-// The widget that shows a scene: it draws the scene of its current camera whenever that
-// scene reports a change (and whenever Qt asks), counts frames for a frame rate, and
-// answers which object lies under a pixel and where a pixel lies in the scene.
+// The widget that shows a scene: it draws the scene of its current camera when that
+// scene reports a change that alters the picture (and whenever Qt asks), at most once
+// per refresh of the screen, counts frames for a frame rate, and answers which object
+// lies under a pixel and where a pixel lies in the scene.
 // Pixel coordinates are the widget's: x to the right, y downward from the top left.
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cstdint>
 #include <optional>
@@ -50,9 +53,11 @@ public:
     [[nodiscard]] double FramesPerSecond() const;
     [[nodiscard]] std::uint64_t FramesSinceReset() const { return frames_; }
     void ResetFrameCounter();
+    // Frames that reached the screen (the window composed and swapped) since creation.
+    [[nodiscard]] std::uint64_t PresentedFrames() const { return presented_; }
 
     // Draws one frame into the bound framebuffer now; the widget's context must be current
-    // (for benchmarks and tests; normal drawing goes through update()).
+    // (for benchmarks and tests; normal drawing follows the scene's change notice).
     void RenderFrame();
     [[nodiscard]] std::size_t CachedTextCount() const { return renderer_.CachedTextCount(); }
 
@@ -77,6 +82,12 @@ protected:
 
 private:
     void ReleaseGl();
+    // The scene reported a change: look at it at the next refresh slot.
+    void ScheduleLook();
+    // Draws if the picture would differ from the one drawn last.
+    void DrawIfChanged();
+    [[nodiscard]] std::uint64_t Signature() const;
+    [[nodiscard]] int RefreshIntervalMs() const;
 
     SceneRenderer renderer_;
     ObjectRef<Camera> camera_;
@@ -84,6 +95,14 @@ private:
     Color background_{0, 0, 0, 1};
     std::uint32_t counterStart_ = 0;
     std::uint64_t frames_ = 0;
+    std::uint64_t presented_ = 0;
+    QTimer lookTimer_;
+    QElapsedTimer sinceDrawn_;  // invalid before the first frame
+    std::optional<std::uint64_t> drawnSignature_;
+    // Opt-in frame timing of the last frame drawn (see frame_log.h).
+    std::int64_t paintRenderStart_ = 0;
+    std::int64_t paintStart_ = 0;
+    std::int64_t paintEnd_ = 0;
 };
 
 }  // namespace zelvaro::scene
