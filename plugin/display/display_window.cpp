@@ -98,6 +98,7 @@ msg::WindowHandle DisplayWindow::MessageWindowHandle() const {
 
 void DisplayWindow::FormCreate() {
     settings_ = std::make_unique<TSettings>(*this, log_.Sink());
+    preferences_ = new PreferencesDialog(*settings_, this);
     TimingEditorHost& editorHost = *this;
     editor_ = std::make_unique<TimingEditor>(editorHost, *editScene_);
     mp3Tag_ = std::make_unique<TMp3Tag>(log_.Sink());

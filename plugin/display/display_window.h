@@ -11,6 +11,7 @@
 //   display_window_input.cpp    every input binding: buttons, mouse, wheel, keys,
 //                               gestures and the context menu; moving and sizing
 //   control_buttons.*           the five ring buttons and their turning
+//   (plugin/preferences/)       the preferences dialog the window shows
 //   display_scene.*             the display scene's fixed objects and the fonts
 //   display_text_no_timestamp.* the lyrics view (the lyrics mode): lines, separator,
 //                               scrolling
@@ -51,6 +52,7 @@
 #include "plugin/display/frame_timer.h"
 #include "plugin/display/status_label.h"
 #include "plugin/editor/timing_editor.h"
+#include "plugin/preferences/preferences_dialog.h"
 #include "plugin/scene/cadencer.h"
 #include "plugin/scene/scene_viewer.h"
 #include "shared/msg/message_layer.h"
@@ -154,10 +156,12 @@ public:
 
     [[nodiscard]] TimingEditor& Editor() { return *editor_; }
 
-    // The commands of the context menu and their keys. Preferences are offered once the
-    // preferences dialog is part of the display: until then its entry stays greyed.
-    // Edit Lyrics opens the timing editor (nothing while it is open).
+    [[nodiscard]] PreferencesDialog& Preferences() { return *preferences_; }
+
+    // The commands of the context menu and their keys. Edit Lyrics opens the timing
+    // editor (nothing while it is open); Preferences shows the dialog, not modal.
     void ActionEdit();
+    void ActionPreferences() { preferences_->ShowDialog(); }
     void ActionExit() { close(); }
 
 protected:
@@ -254,6 +258,8 @@ private:
     std::unique_ptr<TCubeVisualization> visualization_;
     std::unique_ptr<ControlButtons> buttons_;
     QMenu* contextMenu_ = nullptr;
+    // Owned by this window as its Qt parent.
+    PreferencesDialog* preferences_ = nullptr;
     MouseGestureRecognizer gesture_;
     // The next right-button release opens no menu (the right button turned the wheel or
     // moved the cube field).

@@ -35,7 +35,7 @@ void DisplayWindow::BuildInput() {
     contextMenu_ = new QMenu(this);
     QAction* preferences = contextMenu_->addAction("Preferences..");
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    preferences->setEnabled(false);
+    connect(preferences, &QAction::triggered, this, [this] { ActionPreferences(); });
     QAction* edit = contextMenu_->addAction("Edit Lyrics..");
     edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(edit, &QAction::triggered, this, [this] { ActionEdit(); });
@@ -366,6 +366,11 @@ void DisplayWindow::FormKeyDown(QKeyEvent* event) {
         case Qt::Key_E:
             if (ctrl) {
                 ActionEdit();
+            }
+            break;
+        case Qt::Key_P:
+            if (ctrl) {
+                ActionPreferences();
             }
             break;
         default:

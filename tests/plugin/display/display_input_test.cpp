@@ -148,6 +148,9 @@ TEST_F(DisplayInputTest, RightClickOpensTheMenuUnlessTheWheelTurnedMeanwhile) {
     }
     EXPECT_EQ(entries, (QStringList{"Preferences..|Ctrl+P", "Edit Lyrics..|Ctrl+E", "-",
                                     "Zelvaro Help..|F1", "-", "E&xit|"}));
+    for (QAction* a : form_->ContextMenu().actions()) {
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    }
 
     QTest::mousePress(View(), Qt::RightButton, {}, {300, 100});
     Wheel(120, Qt::RightButton);
@@ -220,6 +223,16 @@ TEST_F(DisplayInputTest, KeysDriveThePlayerAndEveryKeyIsUsedUp) {
     EXPECT_EQ(form_->FontSize(), 20);
     Key(Qt::Key_Plus);  // not the keypad's
     EXPECT_EQ(form_->FontSize(), 20);
+
+    // Ctrl+P shows the preferences, Ctrl+E opens the timing editor.
+    Key(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(form_->Preferences().isVisible());
+    form_->Preferences().hide();
+    Key(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(form_->Mode(), DisplayMode::Edit);
+    EXPECT_TRUE(form_->Editor().isVisible());
+    form_->Editor().close();
+    EXPECT_EQ(form_->Mode(), DisplayMode::Lyrics);
 
     // Alt+F4 closes; Ctrl+Alt+F4 does not.
     Key(Qt::Key_F4, Qt::ControlModifier | Qt::AltModifier);
