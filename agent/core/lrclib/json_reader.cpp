@@ -227,7 +227,7 @@ private:
         const char* last = text_.data() + pos_;
         const auto [end, ec] = std::from_chars(first, last, number);
         if (ec != std::errc() || end != last || !std::isfinite(number)) {
-            // Too large for a double: no sane answer holds such a number.
+            // Beyond the range of a double (1e999, 1e-999): no sane answer holds one.
             return Fail("number out of range");
         }
         return Value(number);
