@@ -140,7 +140,8 @@ private:
 };
 
 // The follow mode's spectrum: the sound server's, while the followed player plays
-// (as the built-in player's, it is zeros otherwise).
+// (as the built-in player's, it is zeros otherwise). The capture runs only then, so
+// that neither it nor the server's output is kept busy for nothing.
 class FollowedSpectrum final : public SpectrumSource {
 public:
     FollowedSpectrum(const PlayerControl& player, SoundCapture& capture)
@@ -148,8 +149,10 @@ public:
 
     void FillSpectrum(std::span<std::uint8_t> row) override {
         if (player_.State() == PlayState::Playing) {
+            capture_.Start();
             capture_.FillSpectrum(row);
         } else {
+            capture_.Stop();
             std::fill(row.begin(), row.end(), std::uint8_t{0});
         }
     }
@@ -298,10 +301,6 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
                 ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(created.window->Handle()))
                 : nullptr;
         module.hDllInstance = plugin->Handle();
-        // The sound server is only listened to when a plug-in shows the spectrum.
-        if (source.capture) {
-            source.capture->Start();
-        }
         driver.emplace(module, source.Spectrum(), loop);
         if (!driver->Init()) {
             driver.reset();

@@ -99,9 +99,7 @@ SoundCapture::SoundCapture(std::string source, std::function<void(const std::str
 SoundCapture::~SoundCapture() = default;
 
 void SoundCapture::Fail(const std::string& why) {
-    running_ = false;
-    pipeline_.reset();
-    tap_.Clear();
+    Stop();
     if (std::exchange(failed_, true)) {
         return;  // said once
     }
@@ -115,9 +113,18 @@ void SoundCapture::Fail(const std::string& why) {
     }
 }
 
+void SoundCapture::Stop() {
+    running_ = false;
+    pipeline_.reset();
+    tap_.Clear();
+}
+
 bool SoundCapture::Start() {
     if (running_) {
         return true;
+    }
+    if (failed_) {
+        return false;
     }
     const std::string description =
         source_ + " ! audioconvert ! capsfilter caps=audio/x-raw,format=" + GST_AUDIO_NE(F32) +

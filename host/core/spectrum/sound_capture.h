@@ -40,8 +40,12 @@ public:
     SoundCapture(const SoundCapture&) = delete;
     SoundCapture& operator=(const SoundCapture&) = delete;
 
-    // Starts capturing; false (said once) when it cannot.
+    // Starts capturing; false (said once) when it cannot. A capture that has failed is
+    // not tried again.
     bool Start();
+    // Stops capturing (a monitor stream left open would keep the sound server's output
+    // awake).
+    void Stop();
     [[nodiscard]] bool Running() const { return running_; }
 
     void FillSpectrum(std::span<std::uint8_t> row) override;

@@ -66,6 +66,23 @@ TEST(SoundCapture, ASinePeaksInItsBin) {
     }
 }
 
+TEST(SoundCapture, StopsAndStartsAgain) {
+    std::vector<std::string> said;
+    SoundCapture capture("audiotestsrc is-live=true wave=sine freq=1000",
+                         [&](const std::string& l) { said.push_back(l); });
+    ASSERT_TRUE(capture.Start());
+    ASSERT_TRUE(AnyNonZero(FirstSound(capture)));
+    capture.Stop();
+    EXPECT_FALSE(capture.Running());
+    Row row{};
+    row.fill(7);
+    capture.FillSpectrum(row);
+    EXPECT_FALSE(AnyNonZero(row)) << "nothing is heard from a stopped capture";
+    ASSERT_TRUE(capture.Start());
+    EXPECT_TRUE(AnyNonZero(FirstSound(capture)));
+    EXPECT_TRUE(said.empty());
+}
+
 TEST(SoundCapture, ASourceThatEndsLeavesZerosAndSaysSoOnce) {
     std::vector<std::string> said;
     SoundCapture capture("audiotestsrc is-live=true wave=sine num-buffers=5",
