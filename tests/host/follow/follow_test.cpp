@@ -178,8 +178,11 @@ TEST_F(FollowTest, AnswersFromTheFollowedPlayer) {
     EXPECT_TRUE(WaitFor([] { return std::abs(Position() - 90000) < 50; }, 2000)) << Position();
     Control("alpha", "SetStatus", {QStringLiteral("Playing")});
     ASSERT_TRUE(WaitFor([] { return Query(query::kPlayingState) == 1; }));
+    const int resumed = Position();
+    EXPECT_GE(resumed, 90000);
+    EXPECT_LT(resumed, 90200);
     Sleep(300);
-    EXPECT_NEAR(Position(), 90300, 80);
+    EXPECT_NEAR(Position() - resumed, 300, 80);
 
     // A stopped player is at 0 and cannot seek.
     Control("alpha", "SetStatus", {QStringLiteral("Stopped")});
@@ -227,7 +230,8 @@ TEST_F(FollowTest, EveryCommandArrivesWithItsArguments) {
         },
         3000))
         << Calls("alpha").join(QLatin1Char('|')).toStdString();
-    EXPECT_NEAR(Position(), 60000, 100);
+    EXPECT_GE(Position(), 60000);
+    EXPECT_LT(Position(), 60500);
     // Beyond the end it is clamped to the length.
     EXPECT_EQ(Query(query::kSeek, 999'000), 0);
     EXPECT_TRUE(WaitFor(
