@@ -6,6 +6,8 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QUrl>
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "plugin/core/lookup/lyrics_lookup.h"
@@ -221,7 +223,38 @@ void DisplayWindow::ShowFrameRate(bool shown) {
 }
 
 std::int32_t DisplayWindow::SongPositionMs() {
-    return env_.song ? env_.song->SongPositionMs() : 0;
+    // The lyrics run on the song's clock moved by the song's sync offset.
+    const std::int64_t position = env_.song ? env_.song->SongPositionMs() : 0;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(position - lyricDelayMs_, INT32_MIN, INT32_MAX));
+}
+
+LyricOffsets DisplayWindow::Offsets() const {
+    return LyricOffsets::InFolder(settings_->ZelvaroDirectory);
+}
+
+void DisplayWindow::AdjustLyricOffset(std::int32_t deltaMs) {
+    if (lyrics_.SongName.empty()) {
+        return;
+    }
+    const LyricOffsets::Change change = Offsets().Adjust(lyrics_.SongName, deltaMs);
+    if (!change.status.ok()) {
+        AddToLog("TFormMain.AdjustLyricOffset", change.status.message);
+    }
+    lyricDelayMs_ = change.offsetMs;
+    status_->Show(LyricOffsetLabel(lyricDelayMs_));
+    status_->HideLater();
+}
+
+void DisplayWindow::StampsSaved() {
+    // The offset is part of the saved stamps now.
+    if (lyricDelayMs_ != 0) {
+        const profile::ProfileStatus cleared = Offsets().Clear(lyrics_.SongName);
+        if (!cleared.ok()) {
+            AddToLog("TFormMain.AdjustLyricOffset", cleared.message);
+        }
+        lyricDelayMs_ = 0;
+    }
 }
 
 void DisplayWindow::LoadSongLyrics() {
@@ -244,8 +277,10 @@ void DisplayWindow::LoadSongLyrics() {
         options.SearchID3v2 = settings_->SearchID3v2;
         options.SearchLyrics3 = settings_->SearchLyrics3;
         options.ExcludeTextInBrackets = settings_->ExcludeTextInBrackets;
+        lyrics_.LegacyCharset = settings_->LegacyCharset;
         const LyricsLookupResult found =
             LoadForCurrentSong(lyrics_, *mp3Tag_, lyricIndex_, options, fileName, title);
+        lyricDelayMs_ = Offsets().Get(lyrics_.SongName);
         if (!found.message.empty()) {
             AddToLog("TFormMain.LoadSongLyrics", found.message);
         }

@@ -36,6 +36,7 @@
 #include "plugin/core/input/mouse_gesture.h"
 #include "plugin/core/log/plugin_log.h"
 #include "plugin/core/lookup/lyric_file_index.h"
+#include "plugin/core/lyrics/lyric_offsets.h"
 #include "plugin/core/lyrics/lyrics_time.h"
 #include "plugin/core/lyrics/text_lyrics.h"
 #include "plugin/core/player/song_memory.h"
@@ -163,6 +164,10 @@ public:
     void ActionEdit();
     void ActionPreferences() { preferences_->ShowDialog(); }
     void ActionExit() { close(); }
+    // Syncing by ear: the song's lyrics `deltaMs` later (negative: earlier), kept per song
+    // in the offsets file and shown in the status label.
+    void AdjustLyricOffset(std::int32_t deltaMs);
+    [[nodiscard]] std::int32_t LyricOffsetMs() const { return lyricDelayMs_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -230,6 +235,9 @@ private:
     [[nodiscard]] int DisplayWidth() const override { return width(); }
     void ResizeDisplay() override { FormResize(); }
     void EditorClosed() override;
+    [[nodiscard]] std::int32_t LyricDelayMs() const override { return lyricDelayMs_; }
+    void StampsSaved() override;
+    [[nodiscard]] LyricOffsets Offsets() const;
 
     DisplayEnvironment env_;
     PluginLog log_;
@@ -274,6 +282,8 @@ private:
     FrameTimer allowScrollTimer_{2000};
     FrameTimer frameRateTimer_{1000};
     std::uint32_t lastPollTick_ = 0;
+    // The song's own sync offset: its lyrics show this much later than stamped.
+    std::int32_t lyricDelayMs_ = 0;
     // Cursor minus window position at the last press: where the window is held.
     QPoint dragOffset_;
     bool mouseGestures_ = false;

@@ -295,6 +295,12 @@ bool DisplayWindow::DisplayKey(QKeyEvent* event) {
         case Qt::Key_K:
             SetVisualizationGain(VisualizationGain() * kGainStepUp);
             return true;
+        case Qt::Key_BracketRight:
+            AdjustLyricOffset(kLyricOffsetStepMs);
+            return true;
+        case Qt::Key_BracketLeft:
+            AdjustLyricOffset(-kLyricOffsetStepMs);
+            return true;
         case Qt::Key_Plus:
             if (!keypad) {
                 return false;

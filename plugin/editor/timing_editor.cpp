@@ -23,6 +23,7 @@
 #include <filesystem>
 
 #include "plugin/core/editor/timing_lines.h"
+#include "plugin/core/lyrics/lyric_offsets.h"
 #include "plugin/core/lyrics/lyrics_time.h"
 #include "plugin/editor/timing_column.h"
 #include "shared/platform/file_io.h"
@@ -221,7 +222,7 @@ void TimingEditor::FillFromLyrics() {
     std::vector<std::string> timing;
     QStringList text;
     for (const TLyricTextLine& line : lyrics.Lines()) {
-        timing.push_back(LyricsTimeToString(line.TimeMs));
+        timing.push_back(LyricsTimeToString(BakeLyricOffset(line.TimeMs, host_.LyricDelayMs())));
         text << QString::fromStdString(line.Text);
     }
     if (timing.empty()) {
@@ -436,7 +437,8 @@ bool TimingEditor::TimingKey(QKeyEvent* event) {
 
 std::string TimingEditor::SaveLyricFile(const std::string& path) {
     const std::string text = LyricFileText(TimingLines(), LyricLines());
-    const FileWriteResult written = WriteFileAtomically(path, text::EncodeForFile(text));
+    const FileWriteResult written =
+        WriteFileAtomically(path, text::EncodeForFile(text, host_.EditedLyrics().LegacyCharset));
     return written.ok() ? std::string() : written.error;
 }
 
@@ -478,6 +480,7 @@ void TimingEditor::ActionOk() {
         ShowError(error);
         return;
     }
+    host_.StampsSaved();
     close();
 }
 

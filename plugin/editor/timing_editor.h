@@ -38,6 +38,10 @@ public:
     virtual void ResizeDisplay() = 0;
     // The editor closed, whichever way: back to the lyrics.
     virtual void EditorClosed() = 0;
+    // The song's sync offset, which the editor bakes into the stamps it shows.
+    [[nodiscard]] virtual std::int32_t LyricDelayMs() const = 0;
+    // Ok saved the stamps (the offset with them).
+    virtual void StampsSaved() = 0;
 
 protected:
     ~TimingEditorHost() = default;

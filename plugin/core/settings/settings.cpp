@@ -13,6 +13,7 @@
 
 #include "plugin/core/settings/settings_keys.h"
 #include "shared/profile/profile_document.h"
+#include "shared/text/legacy_charset.h"
 #include "shared/text/text_codec.h"
 
 namespace zelvaro {
@@ -96,6 +97,10 @@ const SettingKey kSettingKeys[] = {
      TextKey{&S::LyricsDir, &S::SetLyricsDir,
              [](const TSettings& s) { return s.PluginsDirectory + "Zelvaro/lyrics"; }},
      9},
+    {keys::kLegacyCharset,
+     TextKey{&S::LegacyCharset, &S::SetLegacyCharset,
+             [](const TSettings&) { return std::string(text::kAutoLegacyCharset); }},
+     20},
     {keys::kUpdateTimeMs, IntKey{&S::UpdateTimeMs, &S::SetUpdateTimeMs, 40}, 4},
     {keys::kScale,
      FloatKey{&S::Scale, &S::SetScale,

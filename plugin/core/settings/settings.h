@@ -125,6 +125,7 @@ public:
     std::int32_t VisStyle = 0;
     std::int32_t VisRadius = 0;
     std::string LyricsDir;
+    std::string LegacyCharset;
     bool Scroll = false;
     bool ScrollSmooth = false;
     bool ShowButtons = false;
@@ -152,6 +153,7 @@ public:
     void SetVisStyle(std::int32_t value);
     void SetVisRadius(std::int32_t value);
     void SetLyricsDir(const std::string& value);
+    void SetLegacyCharset(const std::string& value) { LegacyCharset = value; }
     void SetScroll(bool value);
     void SetScrollSmooth(bool value);
     void SetShowButtons(bool value);

@@ -16,6 +16,8 @@ inline constexpr Key kAnimateButtons{"General", "AnimateButtons"};
 inline constexpr Key kUseMouseGestures{"General", "UseMouseGestures"};
 inline constexpr Key kIncludeSubDirectoriesInSearch{"General", "IncludeSubDirecoriesInSearch"};
 inline constexpr Key kLyricsDir{"Files", "LyricsDir"};
+// "auto", or the name of the code page that lyric files in no Unicode form are read in.
+inline constexpr Key kLegacyCharset{"Files", "LegacyCharset"};
 inline constexpr Key kUpdateTimeMs{"Visualization", "UpdateTimeMs"};
 inline constexpr Key kScale{"Visualization", "Scale"};
 inline constexpr Key kVisRadius{"Visualization", "VisRadius"};

@@ -222,6 +222,44 @@ TEST_F(DisplayWindowTest, APauseHoldsTheHighlightAndPlayGoesOnFromThere) {
     EXPECT_EQ(View().CurrentIndex(), 13);
 }
 
+TEST_F(DisplayWindowTest, SyncingByEarShiftsTheHighlightAndIsKeptForTheSong) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
+    WriteLyrics("Band - Song", EvenLyrics(30));
+    PlaySong("Band - Song", 99000);
+    Open();
+    Poll();
+    ASSERT_EQ(View().CurrentIndex(), 9);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_BracketRight, Qt::NoModifier, "]");
+        QApplication::sendEvent(form_.get(), &press);
+    }
+    EXPECT_EQ(form_->LyricOffsetMs(), 300);
+    EXPECT_EQ(Status(), "Lyrics +0.3 s");
+    EXPECT_TRUE(StatusShown());
+    // Line 10 is stamped 100 s: with the lyrics 300 ms later it turns current at 100.3 s.
+    Frame(1250);
+    EXPECT_EQ(View().CurrentIndex(), 9);
+    Frame(100);
+    EXPECT_EQ(View().CurrentIndex(), 10);
+    // The user's lyric file is untouched; the offset lives in the offsets file.
+    EXPECT_EQ(testing::EvenLyrics(30), [&] {
+        std::ifstream in(LyricsDir() / "Band - Song.lrc", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }());
+    // The next start (a new window and a new song memory) finds it again.
+    form_.reset();
+    song_ = SongMemory();
+    PlaySong("Band - Song", 100250);
+    Open();
+    Poll();
+    EXPECT_EQ(form_->LyricOffsetMs(), 300);
+    EXPECT_EQ(View().CurrentIndex(), 9);
+    QKeyEvent earlier(QEvent::KeyPress, Qt::Key_BracketLeft, Qt::NoModifier, "[");
+    QApplication::sendEvent(form_.get(), &earlier);
+    EXPECT_EQ(form_->LyricOffsetMs(), 200);
+    EXPECT_EQ(Status(), "Lyrics +0.2 s");
+}
+
 TEST_F(DisplayWindowTest, ScrollOffAndStepScrolling) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n[Display]\r\nScroll=0\r\n");
     WriteLyrics("Band - Song", EvenLyrics(30));

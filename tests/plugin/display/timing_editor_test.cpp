@@ -258,6 +258,23 @@ TEST_F(TimingEditorTest, SavedFormsAndDroppedFiles) {
     EXPECT_EQ(Editor().SavePath(), (LyricsDir() / "Band - Song.lrc").string());
 }
 
+TEST_F(TimingEditorTest, TheSyncOffsetIsBakedIntoTheStampsAndOkClearsIt) {
+    Open("Band - Song.lrc", kFive);
+    Editor().close();
+    form_->AdjustLyricOffset(300);
+    ASSERT_EQ(form_->LyricOffsetMs(), 300);
+    form_->ActionEdit();
+    EXPECT_EQ(Editor().TimingLines(),
+              (Lines{"0:10.30", "0:20.30", "0:30.30", "0:40.30", "0:50.30"}));
+    Editor().ActionOk();
+    EXPECT_EQ(form_->LyricOffsetMs(), 0);
+    EXPECT_EQ(ReadAll(LyricsDir() / "Band - Song.lrc"),
+              "[00:10.30]one\r\n[00:20.30]two\r\n[00:30.30]three\r\n[00:40.30]four\r\n"
+              "[00:50.30]five\r\n");
+    // The song has no offset left to be applied again.
+    EXPECT_EQ(LyricOffsets::InFolder(plugins_ / "Zelvaro").Get("Band - Song"), 0);
+}
+
 TEST_F(TimingEditorTest, NearTheEndThePlayerIsPaused) {
     Open("Band - Song.lrc", kFive);
     player_->commands.clear();

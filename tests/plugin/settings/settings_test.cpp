@@ -110,7 +110,7 @@ TEST_F(SettingsTest, FirstRunCreatesFoldersAndSavesEveryKeyInOrder) {
         "IncludeSubDirecoriesInSearch=1\r\n"
         "\r\n[Files]\r\nLyricsDir=" +
         plugins +
-        "Zelvaro/lyrics\r\n"
+        "Zelvaro/lyrics\r\nLegacyCharset=auto\r\n"
         "\r\n[Visualization]\r\nUpdateTimeMs=40\r\nScale=0.5\r\nVisRadius=6\r\n"
         "VisEnableBeatDetection=1\r\nVisStyle=0\r\n"
         "\r\n[Display]\r\nScroll=1\r\nScrollSmooth=1\r\nShowButtons=1\r\nShowVisualization=1\r\n"
