@@ -69,13 +69,22 @@ int SceneViewer::RefreshIntervalMs() const {
 }
 
 void SceneViewer::ScheduleLook() {
-    if (lookTimer_.isActive()) {
+    if (lookPending_) {
         return;
     }
+    lookPending_ = true;
     // A change right after a quiet spell is drawn at once; a stream of changes at most
     // once a refresh.
     const qint64 elapsed = sinceDrawn_.isValid() ? sinceDrawn_.elapsed() : RefreshIntervalMs();
-    lookTimer_.start(static_cast<int>(std::max<qint64>(0, RefreshIntervalMs() - elapsed)));
+    const qint64 wait = RefreshIntervalMs() - elapsed;
+    if (wait > 0) {
+        lookTimer_.start(static_cast<int>(wait));
+        return;
+    }
+    // Queued at normal priority, the look runs when the frame step that changed the
+    // scene is done but before the window's low-priority repaint request: a scroll bar
+    // moved in the same step is then drawn in the same frame.
+    QMetaObject::invokeMethod(this, &SceneViewer::DrawIfChanged, Qt::QueuedConnection);
 }
 
 std::uint64_t SceneViewer::Signature() const {
@@ -98,6 +107,8 @@ std::uint64_t SceneViewer::Signature() const {
 }
 
 void SceneViewer::DrawIfChanged() {
+    lookPending_ = false;
+    lookTimer_.stop();
     if (drawnSignature_ && *drawnSignature_ == Signature()) {
         // The changes cancelled out: the picture on the screen is still right.
         if (Camera* camera = camera_.Get(); camera && camera->OwnerScene()) {

@@ -97,6 +97,7 @@ private:
     std::uint64_t frames_ = 0;
     std::uint64_t presented_ = 0;
     QTimer lookTimer_;
+    bool lookPending_ = false;
     QElapsedTimer sinceDrawn_;  // invalid before the first frame
     std::optional<std::uint64_t> drawnSignature_;
     // Opt-in frame timing of the last frame drawn (see frame_log.h).

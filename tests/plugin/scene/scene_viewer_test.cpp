@@ -310,6 +310,8 @@ TEST_F(ViewerTest, ReportsMouseEventsForTheWindowToRoute) {
     QObject::connect(viewer.get(), &SceneViewer::MouseDoubleClicked,
                      [&](QMouseEvent* e) { doubles.push_back(e->position().toPoint()); });
     QTest::mouseMove(viewer.get(), QPoint(100, 50));  // no button held
+    // A move warps the X pointer; the server reports the motion when it gets to it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !moves.empty(); }, 2000));
     QTest::mousePress(viewer.get(), Qt::RightButton, {}, QPoint(45, 310));
     QTest::mouseDClick(viewer.get(), Qt::LeftButton, {}, QPoint(300, 20));
     ASSERT_FALSE(moves.empty());
