@@ -40,7 +40,7 @@ struct SoundCapture::Pipeline {
     // Streaming thread only.
     int rate = 0;
     int channels = 0;
-    std::int64_t framesSeen = 0;
+    std::int64_t nextNs = 0;  // never goes back, so no two blocks end at the same time
 
     ~Pipeline() {
         if (pipeline != nullptr) {
@@ -64,15 +64,14 @@ struct SoundCapture::Pipeline {
             if (caps != nullptr && gst_audio_info_from_caps(&ai, caps)) {
                 p->rate = GST_AUDIO_INFO_RATE(&ai);
                 p->channels = GST_AUDIO_INFO_CHANNELS(&ai);
-                p->framesSeen = 0;
                 p->owner->tap_.Clear();
             }
         }
         return GST_PAD_PROBE_OK;
     }
 
-    // Captured samples are stored by their count since the format was set: only the
-    // newest block is ever taken, so no clock is needed to place them.
+    // Captured samples are stored by the time they span since the capture started:
+    // only the newest block is ever taken, so no clock is needed to place them.
     void OnBuffer(GstBuffer* buf) {
         if (rate <= 0 || channels <= 0) {
             return;
@@ -82,9 +81,8 @@ struct SoundCapture::Pipeline {
             return;
         }
         const std::size_t frames = map.size / (sizeof(float) * static_cast<std::size_t>(channels));
-        const std::int64_t startNs = framesSeen * 1'000'000'000 / rate;
-        owner->tap_.Push(startNs, rate, channels, reinterpret_cast<const float*>(map.data), frames);
-        framesSeen += static_cast<std::int64_t>(frames);
+        owner->tap_.Push(nextNs, rate, channels, reinterpret_cast<const float*>(map.data), frames);
+        nextNs += static_cast<std::int64_t>(frames) * 1'000'000'000 / rate;
         gst_buffer_unmap(buf, &map);
         owner->lastPushMs_.store(NowMs(), std::memory_order_relaxed);
     }
@@ -117,6 +115,7 @@ void SoundCapture::Stop() {
     running_ = false;
     pipeline_.reset();
     tap_.Clear();
+    rowEndNs_.reset();
 }
 
 bool SoundCapture::Start() {
@@ -190,10 +189,17 @@ void SoundCapture::FillSpectrum(std::span<std::uint8_t> row) {
         return;
     }
     const auto end = tap_.NewestEndNs();
-    if (!end || !tap_.CopyEndingAt(*end, block_)) {
+    if (!end) {
         return;
     }
-    analyzer_.Compute(block_, tap_.LastFormat().rate, row);
+    if (end != rowEndNs_) {
+        if (!tap_.CopyEndingAt(*end, block_)) {
+            return;
+        }
+        analyzer_.Compute(block_, tap_.LastFormat().rate, row_);
+        rowEndNs_ = end;
+    }
+    std::copy_n(row_.begin(), std::min(row.size(), row_.size()), row.begin());
 }
 
 }  // namespace zelvaro::host

@@ -10,10 +10,12 @@
 // A capture that cannot start or fails later is said once through `report`; the row is
 // then all zeros, as it is when no sample has arrived for a while.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,6 +66,10 @@ private:
     SampleTap tap_;
     SpectrumAnalyzer analyzer_;
     std::vector<float> block_;
+    // The newest block only changes when a buffer arrives (every 40 ms), so its row is
+    // kept for the frames in between.
+    std::optional<std::int64_t> rowEndNs_;
+    std::array<std::uint8_t, SpectrumAnalyzer::kBins> row_{};
     std::atomic<std::int64_t> lastPushMs_{0};
     std::unique_ptr<Pipeline> pipeline_;
 };
