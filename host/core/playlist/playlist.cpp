@@ -4,43 +4,13 @@
 #include <sstream>
 #include <system_error>
 
+#include "shared/text/percent_encoding.h"
 #include "shared/text/text_codec.h"
 
 namespace zelvaro::host {
 namespace {
 
 constexpr int kMaxPlaylistDepth = 4;
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string PercentDecode(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            const int hi = HexValue(s[i + 1]);
-            const int lo = HexValue(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
 
 // "scheme://" with a scheme of letters, digits, '+', '-', '.' starting with a letter.
 bool HasScheme(std::string_view s, std::string_view* scheme) {
@@ -144,7 +114,7 @@ std::string ResolveEntry(std::string_view entry, const std::filesystem::path& ba
         if (!host.empty() && !text::EqualsIgnoreAsciiCase(host, "localhost")) {
             return {};
         }
-        local = PercentDecode(rest.substr(slash));
+        local = text::PercentDecode(rest.substr(slash));
     } else {
         local = std::string(entry);
     }
