@@ -13,12 +13,15 @@
 # change) are measured in turns, case by case, so that load from other programs falls on
 # all of them alike. Cases:
 #   host-only   --no-vis
-#   lyrics      lyrics highlighted and scrolling smoothly, no cube field
+#   lyrics      lyrics highlighted and scrolling smoothly, no cube field (the first
+#               song gets lyrics of a line every two seconds, so that they scroll in
+#               the small window: about 18 pixels a second)
 #   field-18    the same with the cube field at radius 18
 #   paused      the cube field at radius 18, the song paused, no input
 # Measuring starts --warmup seconds (default 12) into the first song, when its lyrics
 # have begun to scroll, and lasts --seconds (default 10). "frames/s" counts the frames
-# that reached the screen.
+# that reached the screen; "compose" is the time from the end of drawing the scene to
+# the frame on the screen (the window's composition and buffer swap).
 set -euo pipefail
 
 warmup=12
@@ -92,6 +95,10 @@ run_case() {
         cp -a "$stage/$part" "$dir/player/"
     done
     rm -f "$dir/player/Plugins/Zelvaro/ZelvaroAgent" "$dir/player/Plugins/Zelvaro/Settings.ini"
+    local lyrics="$dir/player/Plugins/Zelvaro/lyrics/Zelvaro Demo Band - Paper Lanterns.lrc"
+    for i in $(seq 0 19); do
+        printf '[00:%02d.00]Line %d of the lantern song, drawn and scrolled\n' $((i * 2)) "$i"
+    done >"$lyrics"
     local field=1
     [ "$case" = lyrics ] && field=0
     printf '[Lyrics]\nSearchInternet=0\n[Display]\nShowVisualization=%s\n[Visualization]\nVisRadius=18\n' \
@@ -137,16 +144,18 @@ def pct(values, q):
         return float("nan")
     values = sorted(values)
     return values[min(len(values) - 1, int(q * len(values)))]
-total = draw = []
+total = draw = compose = []
 rate = 0.0
 if frames:
     shown = [f for f in frames if int(t0) <= f[3] < int(t1)]
     total = [(f[3] - f[0]) / 1000 for f in shown if f[0] > 0]
     draw = [(f[3] - f[1]) / 1000 for f in shown]
+    compose = [(f[3] - f[2]) / 1000 for f in shown]
     rate = len(shown) / wall
 print(f"{label:<24} {case:<10} cpu {cpu:6.1f} %   frames/s {rate:6.1f}   "
       f"render->screen p50 {pct(total, .5):6.2f} p99 {pct(total, .99):6.2f} ms   "
-      f"paint->screen p50 {pct(draw, .5):6.2f} p99 {pct(draw, .99):6.2f} ms")
+      f"paint->screen p50 {pct(draw, .5):6.2f} p99 {pct(draw, .99):6.2f} ms   "
+      f"compose p50 {pct(compose, .5):6.2f} ms")
 EOF
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <functional>
 #include <vector>
 
 #include "plugin/scene/arrow_line.h"
@@ -11,6 +12,7 @@
 #include "plugin/scene/cadencer.h"
 #include "plugin/scene/camera.h"
 #include "plugin/scene/cube.h"
+#include "plugin/scene/cube_field.h"
 #include "plugin/scene/hud_text.h"
 #include "plugin/scene/scene.h"
 #include "plugin/scene/scene_group.h"
@@ -133,6 +135,111 @@ TEST(SceneTree, ChangeNoticeRunsOncePerDrawnFrame) {
     scene.ClearChanged();
     text->SetVisible(true);
     EXPECT_EQ(notices, 2);
+}
+
+TEST(SceneTree, DrawnSignatureFollowsThePictureNotTheNotices) {
+    Scene scene;
+    auto* group = scene.Root().AddNewChild<SceneGroup>();
+    auto* text = group->AddNewChild<HudText>();
+    text->SetFont(BitmapFont::Create("DejaVu Sans", 20));
+    text->SetText("line");
+    text->SetPosition({100, 10, 0});
+    text->SetModulateColor({0.75f, 0.75f, 0.75f, 1});
+    auto* cube = scene.Root().AddNewChild<Cube>();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool drawnDifferently;
+    };
+    const Case cases[] = {
+        {"colour set and set back",
+         [&] {
+             text->SetModulateColor({0.75f, 0.75f, 0, 1});
+             text->SetModulateColor({0.75f, 0.75f, 0.75f, 1});
+         },
+         false},
+        {"text moved by a fifth of a pixel", [&] { text->SetY(10.2f); }, false},
+        {"text moved back", [&] { text->SetY(10); }, false},
+        {"hidden text changed",
+         [&] {
+             text->SetVisible(false);
+             text->SetText("other");
+         },
+         true},
+        {"text shown again", [&] { text->SetVisible(true); }, true},
+        {"text moved by a pixel", [&] { text->SetY(11); }, true},
+        {"colour changed",
+         [&] {
+             text->SetModulateColor({1, 1, 0, 1});
+         },
+         true},
+        {"text changed", [&] { text->SetText("line"); }, true},
+        {"font grown", [&] { text->Font()->SetSize(21); }, true},
+        {"solid turned", [&] { cube->SetTurnAngle(10); }, true},
+        {"solid recoloured",
+         [&] {
+             cube->SetDiffuseColor({1, 0, 0, 1});
+         },
+         true},
+        {"object added", [&] { group->AddNewChild<SceneGroup>(); }, true},
+        {"notice for the whole scene", [&] { scene.NotifyChange(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = scene.DrawnSignature();
+        c.change();
+        EXPECT_EQ(scene.DrawnSignature() != before, c.drawnDifferently);
+    }
+}
+
+TEST(CubeField, ReportsAChangeOnlyWhenAHeightOrColourChanged) {
+    Scene scene;
+    auto* field = scene.Root().AddNewChild<CubeField>();
+    field->Build({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 0.5f);
+    int notices = 0;
+    auto subscription = scene.Subscribe([&] { ++notices; });
+    const Color grey{0.8f, 0.8f, 0.8f, 1};
+    const Color red{1, 0, 0, 1};
+    struct Case {
+        const char* name;
+        std::function<void()> batch;
+        bool notified;
+    };
+    const Case cases[] = {
+        {"every cube as it was",
+         [&] {
+             for (std::size_t k = 0; k < 3; ++k) {
+                 field->SetCube(k, 1.0f, grey);
+             }
+         },
+         false},
+        {"one cube taller", [&] { field->SetCube(1, 2.5f, grey); }, true},
+        {"the same height again", [&] { field->SetCube(1, 2.5f, grey); }, false},
+        {"one cube red", [&] { field->SetCube(2, 1.0f, red); }, true},
+        {"set and set back",
+         [&] {
+             field->SetCube(0, 3.0f, grey);
+             field->SetCube(0, 1.0f, grey);
+         },
+         true},  // the vertices were rewritten: reported, the viewer compares
+        {"ambient as it was", [&] { field->SetAmbient(field->Ambient()); }, false},
+        {"ambient changed",
+         [&] {
+             field->SetAmbient({0.3f, 0.3f, 0.3f, 1});
+         },
+         true},
+        {"a cube beyond the field", [&] { field->SetCube(3, 9.0f, red); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.ClearChanged();
+        notices = 0;
+        c.batch();
+        field->Changed();
+        EXPECT_EQ(notices, c.notified ? 1 : 0);
+    }
+    EXPECT_FLOAT_EQ(field->CubeZScale(1), 2.5f);
+    EXPECT_EQ(field->CubeDiffuse(2), red);
 }
 
 TEST(Cadencer, RunsObjectHandlersThenItsOwnWithElapsedSeconds) {
