@@ -58,3 +58,8 @@ function(zelvaro_stage_dirs)
         install(DIRECTORY DESTINATION ${dir})
     endforeach()
 endfunction()
+
+# The installed tree is marked so the host knows it is read-only and gives each user a
+# player folder of their own (host/core/userdir/); the staged tree carries no marker
+# and stays its own player folder.
+install(CODE "file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/zelvaro.installed\" \"\")")

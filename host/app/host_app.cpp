@@ -28,6 +28,7 @@
 #include "host/core/playlist/playlist.h"
 #include "host/core/registry/player_path.h"
 #include "host/core/spectrum/sound_capture.h"
+#include "host/core/userdir/user_folder.h"
 #include "host/core/vis/vis_plugin.h"
 #include "shared/msg/message_layer.h"
 #include "shared/player/player_access.h"
@@ -230,7 +231,14 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
     }
     const std::string playerDir = QCoreApplication::applicationDirPath().toStdString();
 
-    RecordPlayerPath(QCoreApplication::applicationFilePath().toStdString());
+    // An installed tree is read-only: the plug-in and the agent get the user's own
+    // player folder through the path recorded here.
+    const auto recorded = ChoosePlayerPath(QCoreApplication::applicationFilePath().toStdString(),
+                                           std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!recorded.error.empty()) {
+        PrintError("no player folder of your own: " + recorded.error);
+    }
+    RecordPlayerPath(recorded.executable);
 
     Source source;
     if (cl.follow) {
