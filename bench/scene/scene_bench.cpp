@@ -81,7 +81,6 @@ struct Display {
             t->SetAlignment(HudAlignment::Center);
             t->SetModulateColor({0.75f, 0.75f, 0.75f, 1});
             t->SetPosition({kWidth / 2.0f, 5 + i * kLineHeight, 0});
-            t->SetTag(i);
         }
         auto small = BitmapFont::Create("Comic Sans MS", 11);
         auto* sep = scene.Root().AddNewChild<HudText>();
