@@ -1,6 +1,7 @@
 #include "plugin/scene/scene_viewer.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <algorithm>
@@ -199,6 +200,8 @@ void SceneViewer::paintGL() {
     }
     RenderFrame();
     if (timed) {
+        // The scene's own share of the frame: software OpenGL rasterises on a flush.
+        context()->functions()->glFinish();
         paintEnd_ = MonotonicMicros();
     }
     drawnSignature_ = Signature();
