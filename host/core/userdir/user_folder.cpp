@@ -92,9 +92,15 @@ std::string Mirror(const fs::path& installed, const fs::path& folder, const fs::
         if (entry.is_directory() && IsMixedFolder(rel)) {
             error = Mirror(installed, folder, rel);
         } else if (entry.is_directory() && name == fs::path(kLyricsFolder)) {
+            // The installed lyrics (the demo's) are copied once; the user's own and
+            // their edits of installed ones are kept.
             if (!fs::is_symlink(fs::symlink_status(mine, ec))) {
                 fs::create_directories(mine, ec);
-                error = ec ? Failed("make", mine, ec) : "";
+                if (!ec) {
+                    fs::copy(entry.path(), mine,
+                             fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+                }
+                error = ec ? Failed("fill", mine, ec) : "";
             }
         } else if (name.extension() == ".ini") {
             if (!fs::exists(fs::symlink_status(mine, ec))) {

@@ -25,7 +25,8 @@ inline constexpr std::string_view kInstalledMarker = "zelvaro.installed";
 
 // Makes or refreshes `folder` as a player folder for the installed tree `installed`:
 //  - the folders that hold user files (Plugins, Plugins/Zelvaro) are real folders;
-//  - lyrics folders are made, empty, where the installed tree has one;
+//  - lyrics folders are made where the installed tree has one, and the installed
+//    lyrics copied into them when the user has no file of that name;
 //  - *.ini files are copied once, when the user has none yet;
 //  - the agent is copied, and refreshed whenever the installed one differs, because it
 //    finds its folder from its own resolved path, which a link would lead back here;

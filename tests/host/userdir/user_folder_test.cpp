@@ -24,6 +24,7 @@ void MakeInstalledTree(const fs::path& tree, std::string_view agentBytes = "agen
     WriteBytes(tree / "Plugins/Zelvaro/ZelvaroAgent", agentBytes);
     WriteBytes(tree / "Plugins/Zelvaro/Filters.ini", "[Filters]\n");
     WriteBytes(tree / "Plugins/Zelvaro/Help/index.html", "help");
+    WriteBytes(tree / "Plugins/Zelvaro/lyrics/Demo.lrc", "[00:01.00]demo");
     WriteBytes(tree / kInstalledMarker, "");
 }
 
@@ -79,7 +80,8 @@ TEST(UserFolder, InstalledTreeGetsACompleteFolderOfTheUsersOwn) {
     EXPECT_FALSE(fs::is_symlink(mine / "Plugins/Zelvaro/ZelvaroAgent"));
     EXPECT_EQ(ReadBytes(mine / "Plugins/Zelvaro/ZelvaroAgent"), "agent v1");
     EXPECT_FALSE(fs::exists(fs::symlink_status(mine / kInstalledMarker)));
-    EXPECT_TRUE(fs::is_empty(mine / "Plugins/Zelvaro/lyrics"));
+    EXPECT_FALSE(fs::is_symlink(mine / "Plugins/Zelvaro/lyrics/Demo.lrc"));
+    EXPECT_EQ(ReadBytes(mine / "Plugins/Zelvaro/lyrics/Demo.lrc"), "[00:01.00]demo");
 }
 
 TEST(UserFolder, UpgradeReaimsLinksAndKeepsTheUsersFiles) {
@@ -90,6 +92,7 @@ TEST(UserFolder, UpgradeReaimsLinksAndKeepsTheUsersFiles) {
     WriteBytes(mine / "Plugins/Zelvaro/Settings.ini", "[Settings]\nFontSize=9\n");
     WriteBytes(mine / "Plugins/Zelvaro/Filters.ini", "[Filters]\nmine=1\n");
     WriteBytes(mine / "Plugins/Zelvaro/lyrics/Song.lrc", "[00:01.00]la");
+    WriteBytes(mine / "Plugins/Zelvaro/lyrics/Demo.lrc", "[00:02.00]edited");
     WriteBytes(mine / "Plugins/Zelvaro/Zelvaro.log", "log");
     // The user replaced a link with a file of their own: it stays theirs.
     fs::remove(mine / "demo");
@@ -97,6 +100,8 @@ TEST(UserFolder, UpgradeReaimsLinksAndKeepsTheUsersFiles) {
 
     MakeInstalledTree(dir / "new", "agent v2");
     WriteBytes(dir / "new/Plugins/Zelvaro/Filters.ini", "[Filters]\nnew=1\n");
+    WriteBytes(dir / "new/Plugins/Zelvaro/lyrics/Demo.lrc", "[00:01.00]demo v2");
+    WriteBytes(dir / "new/Plugins/Zelvaro/lyrics/Bonus.lrc", "[00:01.00]bonus");
     ASSERT_EQ(PrepareUserFolder(dir / "new", mine), "");
 
     EXPECT_EQ(fs::read_symlink(mine / "zelvaro"), dir / "new/zelvaro");
@@ -106,6 +111,8 @@ TEST(UserFolder, UpgradeReaimsLinksAndKeepsTheUsersFiles) {
     EXPECT_EQ(ReadBytes(mine / "Plugins/Zelvaro/Settings.ini"), "[Settings]\nFontSize=9\n");
     EXPECT_EQ(ReadBytes(mine / "Plugins/Zelvaro/Filters.ini"), "[Filters]\nmine=1\n");
     EXPECT_EQ(ReadBytes(mine / "Plugins/Zelvaro/lyrics/Song.lrc"), "[00:01.00]la");
+    EXPECT_EQ(ReadBytes(mine / "Plugins/Zelvaro/lyrics/Demo.lrc"), "[00:02.00]edited");
+    EXPECT_EQ(ReadBytes(mine / "Plugins/Zelvaro/lyrics/Bonus.lrc"), "[00:01.00]bonus");
     EXPECT_EQ(ReadBytes(mine / "Plugins/Zelvaro/Zelvaro.log"), "log");
     EXPECT_EQ(ReadBytes(mine / "demo"), "mine");
 }
