@@ -53,6 +53,12 @@ protected:
         QTest::mousePress(View(), button, mods, at);
         QTest::mouseRelease(View(), button, mods, at);
     }
+    // A mouse move over the view, delivered at once (a real cursor move would reach the
+    // window through the X server some time later).
+    void Move(QPoint at, Qt::MouseButtons held = {}) {
+        QMouseEvent move(QEvent::MouseMove, at, View()->mapToGlobal(at), Qt::NoButton, held, {});
+        QApplication::sendEvent(View(), &move);
+    }
     void Key(int key, Qt::KeyboardModifiers mods = {}) {
         QKeyEvent event(QEvent::KeyPress, key, mods);
         QApplication::sendEvent(form_.get(), &event);
@@ -68,9 +74,7 @@ protected:
     void Stroke(const std::vector<QPoint>& points) {
         QTest::mousePress(View(), Qt::RightButton, {}, points.front());
         for (const QPoint& p : points) {
-            QMouseEvent move(QEvent::MouseMove, p, View()->mapToGlobal(p), Qt::NoButton,
-                             Qt::RightButton, {});
-            QApplication::sendEvent(View(), &move);
+            Move(p, Qt::RightButton);
         }
         QTest::mouseRelease(View(), Qt::RightButton, {}, points.back());
     }
@@ -116,7 +120,7 @@ TEST_F(DisplayInputTest, ButtonsOffTakeNoPressesButStillShowTheHover) {
     Press(Qt::LeftButton, {45, Bottom() - 10});
     EXPECT_TRUE(player_->commands.empty());
     EXPECT_FALSE(form_->Scene().Buttons().Visible());
-    QTest::mouseMove(View(), {45, Bottom() - 10});
+    Move({45, Bottom() - 10});
     EXPECT_TRUE(form_->Buttons().Hovered(StripButton::Play));
     EXPECT_FALSE(form_->Buttons().Hovered(StripButton::Pause));
     // Marked, but it turns only while animation is on.
@@ -127,7 +131,7 @@ TEST_F(DisplayInputTest, ButtonsOffTakeNoPressesButStillShowTheHover) {
     Frame(500);
     EXPECT_NEAR(form_->Buttons().Ring(StripButton::Play).PitchAngle(), 50, 1e-3);
     // The mouse leaves: the half turn ends at 180 degrees and the button rests.
-    QTest::mouseMove(View(), {300, 100});
+    Move({300, 100});
     EXPECT_FALSE(form_->Buttons().Hovered(StripButton::Play));
     Frame(1200);
     Frame(100);
@@ -302,16 +306,14 @@ TEST_F(DisplayInputTest, TheSeparatorIsDraggedAndTheCloseMarkShowsInItsCorner) {
     const QPoint grip(static_cast<int>(view.Separator().Position().x),
                       static_cast<int>(view.Separator().DrawnRect().top) + 4);
     QTest::mousePress(View(), Qt::LeftButton, {}, grip);
-    QMouseEvent move(QEvent::MouseMove, QPointF(grip.x(), 250),
-                     View()->mapToGlobal(QPoint(grip.x(), 250)), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(View(), &move);
+    Move({grip.x(), 250}, Qt::LeftButton);
     QTest::mouseRelease(View(), Qt::LeftButton, {}, {grip.x(), 250});
     EXPECT_FLOAT_EQ(view.Separator().Position().y, 240);
     EXPECT_FLOAT_EQ(form_->SeparatorDistance(), static_cast<float>(form_->height() - 240));
 
-    QTest::mouseMove(View(), {View()->width() - 5, 5});
+    Move({View()->width() - 5, 5});
     EXPECT_TRUE(form_->Scene().CloseMark().Visible());
-    QTest::mouseMove(View(), {View()->width() - 30, 5});
+    Move({View()->width() - 30, 5});
     EXPECT_FALSE(form_->Scene().CloseMark().Visible());
     Press(Qt::LeftButton, {View()->width() - 5, 5});
     EXPECT_EQ(quits_, 1);

@@ -53,7 +53,10 @@ TEST(DisplayDemo, HighlightedLineBetweenGreyLines) {
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QString::fromStdString((player / "zelvaro").string()),
-                  {"--screenshot", QString::fromStdString(shot.string()), "--after", "9",
+                  // 15 s into a song whose lines come every 4.3 s from 4.3 s: a line with
+                  // lines above and below it, even when a loaded machine starts the song
+                  // seconds late.
+                  {"--screenshot", QString::fromStdString(shot.string()), "--after", "15",
                    QString::fromStdString((player / "demo" / "demo.m3u").string())});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
