@@ -36,6 +36,8 @@ install(CODE [[
              DESTINATION "${usr_dest}/share/metainfo")
         file(INSTALL "${packaging}/icons/zelvaro.svg"
              DESTINATION "${usr_dest}/share/icons/hicolor/scalable/apps")
+        file(INSTALL "${packaging}/man/zelvaro.1" "${packaging}/man/zelvaro-lyrics.1"
+                     "${packaging}/man/zelvaro-msg.1" DESTINATION "${usr_dest}/share/man/man1")
         foreach(size 32 48 64 128 256)
             file(INSTALL "${packaging}/icons/zelvaro-${size}.png"
                  DESTINATION "${usr_dest}/share/icons/hicolor/${size}x${size}/apps"

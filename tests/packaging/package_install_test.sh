@@ -28,7 +28,8 @@ for f in "$tree/zelvaro" "$tree/Plugins/vis_Zelvaro.so" "$tree/Plugins/Zelvaro/Z
     "$root/usr/share/zelvaro/Help" "$root/usr/share/applications/org.zelvaro.Zelvaro.desktop" \
     "$root/usr/share/metainfo/org.zelvaro.Zelvaro.metainfo.xml" \
     "$root/usr/share/icons/hicolor/scalable/apps/zelvaro.svg" \
-    "$root/usr/share/icons/hicolor/48x48/apps/zelvaro.png"; do
+    "$root/usr/share/icons/hicolor/48x48/apps/zelvaro.png" \
+    "$root/usr/share/man/man1/zelvaro.1" "$root/usr/bin/zelvaro-lyrics"; do
     [ -e "$f" ] || fail "not installed: ${f#"$root"}"
 done
 [ "$(readlink -f "$root/usr/bin/zelvaro")" = "$(readlink -f "$tree/zelvaro")" ] ||

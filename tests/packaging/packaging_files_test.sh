@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop entry and the metainfo validate, name each other, and the metainfo's
-# newest release is the project's version.
-# Usage: desktop_files_test.sh PACKAGING_DIR VERSION
+# newest release is the project's version; the man pages render without a warning.
+# Usage: packaging_files_test.sh PACKAGING_DIR VERSION
 set -euo pipefail
 dir=$1
 version=$2
@@ -24,4 +24,11 @@ newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -1 | cut -d'"' -f
 [ "$newest" = "$version" ] || fail "newest release $newest, project version $version"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$dir/icons/$icon.svg" ] || fail "no icon $icon.svg"
-echo "desktop files test: ok"
+for page in zelvaro zelvaro-lyrics zelvaro-msg; do
+    man="$dir/man/$page.1"
+    [ -f "$man" ] || fail "no man page $page.1"
+    warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$man" 2>&1)
+    [ -z "$warnings" ] || fail "$page.1: $warnings"
+    grep -q "^\.TH ${page^^} 1 .*\"Zelvaro $version\"" "$man" || fail "$page.1 names another version"
+done
+echo "packaging files test: ok"
