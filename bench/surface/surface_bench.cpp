@@ -114,8 +114,24 @@ std::unique_ptr<QWidget> MakeWindow(QWidget* surface) {
     return window;
 }
 
-bool HaveDisplay() {
-    return std::getenv("DISPLAY") != nullptr;
+// The application, when there is a display; otherwise the benchmark is skipped.
+bool Start(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no display");
+        return false;
+    }
+    App();
+    return true;
+}
+
+// Waits until the window is on the screen and its first frames are done.
+bool Settled(benchmark::State& state, QWidget& window) {
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        state.SkipWithError("window not shown");
+        return false;
+    }
+    QTest::qWait(200);
+    return true;
 }
 
 template <class Present>
@@ -127,20 +143,16 @@ void RunFrames(benchmark::State& state, LyricScene& s, Present present) {
 }
 
 void BM_ViewerWidget(benchmark::State& state) {
-    if (!HaveDisplay()) {
-        state.SkipWithError("no display");
+    if (!Start(state)) {
         return;
     }
-    App();
     LyricScene s;
     auto* viewer = new SceneViewer;
     viewer->SetCamera(s.camera);
     const auto window = MakeWindow(viewer);
-    if (!QTest::qWaitForWindowExposed(window.get())) {
-        state.SkipWithError("window not shown");
+    if (!Settled(state, *window)) {
         return;
     }
-    QTest::qWait(200);
     RunFrames(state, s, [viewer] {
         const std::uint64_t before = viewer->PresentedFrames();
         (void)QTest::qWaitFor([&] { return viewer->PresentedFrames() > before; }, 1000);
@@ -174,19 +186,15 @@ private:
 };
 
 void BM_Baseline_GlWindowInContainer(benchmark::State& state) {
-    if (!HaveDisplay()) {
-        state.SkipWithError("no display");
+    if (!Start(state)) {
         return;
     }
-    App();
     LyricScene s;
     auto* direct = new DirectWindow(s);
     const auto window = MakeWindow(QWidget::createWindowContainer(direct));
-    if (!QTest::qWaitForWindowExposed(window.get())) {
-        state.SkipWithError("window not shown");
+    if (!Settled(state, *window)) {
         return;
     }
-    QTest::qWait(200);
     RunFrames(state, s, [direct] {
         const std::uint64_t before = direct->presented;
         direct->update();
