@@ -81,7 +81,9 @@ std::string Mirror(const fs::path& installed, const fs::path& folder, const fs::
     if (ec) {
         return Failed("make", folder / relative, ec);
     }
-    for (const auto& entry : fs::directory_iterator(installed / relative, ec)) {
+    // The listing's own error, apart from the ones the entries' steps leave in `ec`.
+    std::error_code listing;
+    for (const auto& entry : fs::directory_iterator(installed / relative, listing)) {
         const fs::path name = entry.path().filename();
         const fs::path rel = relative / name;
         const fs::path mine = folder / rel;
@@ -116,7 +118,7 @@ std::string Mirror(const fs::path& installed, const fs::path& folder, const fs::
             return error;
         }
     }
-    return ec ? Failed("read", installed / relative, ec) : "";
+    return listing ? Failed("read", installed / relative, listing) : "";
 }
 
 }  // namespace
