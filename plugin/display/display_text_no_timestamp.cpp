@@ -85,18 +85,20 @@ void TDisplayTextNoTimestamp::DisplayProgress() {
     const TTextLyrics& lyrics = host_.Lyrics();
     if (lyrics.HasTimestamps) {
         currentIndex_ = lyrics.CurrentLineIndex(host_.SongPositionMs());
-        if (HudText* previous = Line(highlightedIndex_)) {
+        // Colours are only set where they change: a frame that changes nothing visible
+        // leaves the scene as it was, and nothing is drawn again.
+        HudText* previous = Line(highlightedIndex_);
+        HudText* current = Line(currentIndex_);
+        if (previous && previous != current) {
             auto color = previous->ModulateColor();
             color.b = kLineGrey;
             previous->SetModulateColor(color);
         }
         highlightedIndex_ = currentIndex_;
-        if (host_.Settings().HighlightLine) {
-            if (HudText* current = Line(currentIndex_)) {
-                auto color = current->ModulateColor();
-                color.b = kHighlightBlue;
-                current->SetModulateColor(color);
-            }
+        if (current) {
+            auto color = current->ModulateColor();
+            color.b = host_.Settings().HighlightLine ? kHighlightBlue : kLineGrey;
+            current->SetModulateColor(color);
         }
         FollowSong();
     }
