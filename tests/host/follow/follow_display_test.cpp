@@ -15,24 +15,12 @@
 #include "tests/host/support/host_process.h"
 #include "tests/host/support/private_bus.h"
 #include "tests/host/support/test_audio.h"
+#include "tests/support/lyric_screenshot.h"
 
 namespace zelvaro::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The display window's place and size as it is created.
-constexpr int kLeft = 205;
-constexpr int kTop = 141;
-constexpr int kWidth = 745;
-constexpr int kHeight = 326;
-
-bool Yellow(QRgb p) {
-    return qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < 60;
-}
-bool Grey(QRgb p) {
-    return qRed(p) > 150 && std::abs(qRed(p) - qBlue(p)) < 16 && std::abs(qRed(p) - qGreen(p)) < 16;
-}
 
 TEST(FollowDisplay, ShowsTheFollowedPlayersSongAtItsPosition) {
     zelvaro::testing::TempDir temp;
@@ -73,33 +61,7 @@ TEST(FollowDisplay, ShowsTheFollowedPlayersSongAtItsPosition) {
     if (const char* keep = std::getenv("ZELVARO_KEEP_SCREENSHOT")) {
         image.save(keep);
     }
-    // The lyric area: the window without the scroll bar, down to ten pixels above the
-    // separator (162 above the bottom edge).
-    const int bottom = kTop + kHeight - 162 - 10;
-    int yellowTop = -1;
-    int yellowBottom = -1;
-    int yellow = 0;
-    for (int y = kTop; y < bottom; ++y) {
-        for (int x = kLeft; x < kLeft + kWidth - 11; ++x) {
-            if (Yellow(image.pixel(x, y))) {
-                ++yellow;
-                yellowTop = yellowTop < 0 ? y : yellowTop;
-                yellowBottom = y;
-            }
-        }
-    }
-    ASSERT_GT(yellow, 50) << "no highlighted line in the lyric area";
-    const auto greyPixels = [&](int from, int to) {
-        int count = 0;
-        for (int y = std::max(from, kTop); y < std::min(to, bottom); ++y) {
-            for (int x = kLeft; x < kLeft + kWidth - 11; ++x) {
-                count += Grey(image.pixel(x, y)) ? 1 : 0;
-            }
-        }
-        return count;
-    };
-    EXPECT_GT(greyPixels(kTop, yellowTop), 30);
-    EXPECT_GT(greyPixels(yellowBottom + 1, bottom), 30);
+    EXPECT_TRUE(zelvaro::testing::HighlightedLineBetweenGreyLines(image));
 }
 
 }  // namespace

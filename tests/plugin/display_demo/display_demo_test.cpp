@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/lyric_screenshot.h"
 #include "tests/support/temp_dir.h"
 
 namespace zelvaro {
@@ -19,18 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Window place and size as the display window is created.
-constexpr int kLeft = 205;
-constexpr int kTop = 141;
-constexpr int kWidth = 745;
-constexpr int kHeight = 326;
-
-bool Yellow(QRgb p) {
-    return qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < 60;
-}
-bool Grey(QRgb p) {
-    return qRed(p) > 150 && std::abs(qRed(p) - qBlue(p)) < 16 && std::abs(qRed(p) - qGreen(p)) < 16;
-}
+using testing::kDisplayLeft;
+using testing::kDisplayTop;
 
 TEST(DisplayDemo, HighlightedLineBetweenGreyLines) {
     zelvaro::testing::TempDir temp;
@@ -67,39 +58,12 @@ TEST(DisplayDemo, HighlightedLineBetweenGreyLines) {
     if (const char* keep = std::getenv("ZELVARO_KEEP_SCREENSHOT")) {
         image.save(keep);
     }
-    // The lyric area: the window's width without the scroll bar, from the top to ten
-    // pixels above the separator (162 above the bottom edge).
-    const int bottom = kTop + kHeight - 162 - 10;
-    int yellowTop = -1;
-    int yellowBottom = -1;
-    int yellow = 0;
-    for (int y = kTop; y < bottom; ++y) {
-        for (int x = kLeft; x < kLeft + kWidth - 11; ++x) {
-            if (Yellow(image.pixel(x, y))) {
-                ++yellow;
-                yellowTop = yellowTop < 0 ? y : yellowTop;
-                yellowBottom = y;
-            }
-        }
-    }
-    ASSERT_GT(yellow, 50) << "no highlighted line in the lyric area";
-    const auto greyRows = [&](int from, int to) {
-        int count = 0;
-        for (int y = std::max(from, kTop); y < std::min(to, bottom); ++y) {
-            for (int x = kLeft; x < kLeft + kWidth - 11; ++x) {
-                count += Grey(image.pixel(x, y)) ? 1 : 0;
-            }
-        }
-        return count;
-    };
-    // A grey line above the highlighted one and one below it.
-    EXPECT_GT(greyRows(kTop, yellowTop), 30);
-    EXPECT_GT(greyRows(yellowBottom + 1, bottom), 30);
+    EXPECT_TRUE(testing::HighlightedLineBetweenGreyLines(image));
     // Outside the window the screen stays as the X server leaves it: no lyric pixels.
     int outside = 0;
-    for (int y = kTop; y < bottom; ++y) {
-        for (int x = 0; x < kLeft - 1; ++x) {
-            outside += Yellow(image.pixel(x, y)) ? 1 : 0;
+    for (int y = kDisplayTop; y < kDisplayTop + testing::kDisplayHeight - 172; ++y) {
+        for (int x = 0; x < kDisplayLeft - 1; ++x) {
+            outside += testing::YellowPixel(image.pixel(x, y)) ? 1 : 0;
         }
     }
     EXPECT_EQ(outside, 0);
