@@ -9,6 +9,8 @@
 #include <mutex>
 #include <utility>
 
+#include "host/core/gst/gst_support.h"
+
 namespace zelvaro::host {
 namespace {
 
@@ -27,23 +29,6 @@ using GstPtr = std::unique_ptr<T, GstUnref>;
 struct GFreeDeleter {
     void operator()(gpointer p) const { g_free(p); }
 };
-
-void EnsureGstInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
-
-std::string ErrorText(GstMessage* msg) {
-    GError* err = nullptr;
-    gchar* debug = nullptr;
-    gst_message_parse_error(msg, &err, &debug);
-    std::string text = err != nullptr && err->message != nullptr ? err->message : "unknown error";
-    if (err != nullptr) {
-        g_error_free(err);
-    }
-    g_free(debug);
-    return text;
-}
 
 bool HasFakeSinkChild(GstElement* element) {
     if (!GST_IS_BIN(element)) {
@@ -382,7 +367,7 @@ void Player::StartEntry(std::size_t index) {
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         // The reason is on the bus; ProcessEvents reports it and moves on.
         GstMessage* msg = gst_bus_pop_filtered(pipeline_->bus.get(), GST_MESSAGE_ERROR);
-        const std::string why = msg != nullptr ? ErrorText(msg) : "cannot start playback";
+        const std::string why = msg != nullptr ? GstErrorText(msg) : "cannot start playback";
         if (msg != nullptr) {
             gst_message_unref(msg);
         }
@@ -583,7 +568,7 @@ void Player::ProcessEvents() {
                     pipeline_->sink != nullptr &&
                     (GST_MESSAGE_SRC(msg) == GST_OBJECT(pipeline_->sink) ||
                      gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(pipeline_->sink)));
-                OnError(ErrorText(msg), fromOutput);
+                OnError(GstErrorText(msg), fromOutput);
                 return;
             }
             case GST_MESSAGE_ASYNC_DONE:

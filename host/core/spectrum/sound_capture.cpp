@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "host/core/gst/gst_support.h"
+
 namespace zelvaro::host {
 namespace {
 
@@ -15,18 +17,6 @@ std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::string TakeError(GstMessage* msg) {
-    GError* err = nullptr;
-    gchar* debug = nullptr;
-    gst_message_parse_error(msg, &err, &debug);
-    std::string text = err != nullptr && err->message != nullptr ? err->message : "unknown error";
-    if (err != nullptr) {
-        g_error_free(err);
-    }
-    g_free(debug);
-    return text;
 }
 
 }  // namespace
@@ -90,8 +80,7 @@ struct SoundCapture::Pipeline {
 
 SoundCapture::SoundCapture(std::string source, std::function<void(const std::string&)> report)
     : source_(std::move(source)), report_(std::move(report)), block_(SpectrumAnalyzer::kBlock) {
-    static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    EnsureGstInit();
 }
 
 SoundCapture::~SoundCapture() = default;
@@ -157,7 +146,7 @@ bool SoundCapture::Start() {
     gst_object_unref(sink);
     if (gst_element_set_state(pipeline_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         GstMessage* msg = gst_bus_pop_filtered(pipeline_->bus, GST_MESSAGE_ERROR);
-        const std::string why = msg != nullptr ? TakeError(msg) : "it cannot start";
+        const std::string why = msg != nullptr ? GstErrorText(msg) : "it cannot start";
         if (msg != nullptr) {
             gst_message_unref(msg);
         }
@@ -176,7 +165,7 @@ void SoundCapture::ProcessEvents() {
             return;
         }
         const std::string why =
-            GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR ? TakeError(msg) : "the source ended";
+            GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR ? GstErrorText(msg) : "the source ended";
         gst_message_unref(msg);
         Fail(why);
     }
