@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 
+#include "shared/platform/unique_fd.h"
 #include "shared/text/text_codec.h"
 
 namespace zelvaro {
@@ -131,23 +132,6 @@ std::size_t PartitionPoint(const std::vector<std::int32_t>& values, Below below)
     return static_cast<std::size_t>(base - values.data()) + (below(*base) ? 1 : 0);
 }
 
-// The descriptor of an open file, closed with it.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::string ErrorText(std::string_view what, const std::string& path, int error) {
     return std::string(what) + " \"" + path + "\": " + std::strerror(error);
 }
@@ -204,8 +188,8 @@ void CutToWholeLines(std::string& bytes) {
 // is read: a link in the lyrics folder may point at a pipe or a device, which would
 // block or never end.
 LyricFileResult ReadLyricFileBytes(const std::string& path, std::string& bytes) {
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.Get() < 0) {
         const int error = errno;
         const bool gone = error == ENOENT || error == ENOTDIR;
         return {gone ? LyricFileStatus::NotFound : LyricFileStatus::Unreadable,
@@ -213,7 +197,7 @@ LyricFileResult ReadLyricFileBytes(const std::string& path, std::string& bytes) 
                 {}};
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(fd.Get(), &st) != 0) {
         return {LyricFileStatus::Unreadable, ErrorText("Cannot read lyric file", path, errno), {}};
     }
     if (!S_ISREG(st.st_mode)) {
@@ -222,7 +206,7 @@ LyricFileResult ReadLyricFileBytes(const std::string& path, std::string& bytes) 
                 {}};
     }
     int error = 0;
-    if (ReadAtMost(fd.get(), kMaxLyricFileBytes, bytes, error)) {
+    if (ReadAtMost(fd.Get(), kMaxLyricFileBytes, bytes, error)) {
         CutToWholeLines(bytes);
         return {LyricFileStatus::Cut,
                 "Lyric file \"" + path + "\" is larger than " +

@@ -11,38 +11,9 @@
 
 #include "plugin/core/settings/settings.h"
 #include "plugin/preferences/preferences_dialog.h"
+#include "tests/support/recording_settings_display.h"
 
 namespace zelvaro::testing {
-
-// The display window's side of the settings, with the designed starting values.
-struct RecordingDisplay final : SettingsDisplay {
-    int fontSize = 19;
-    float scale = 0.5f;
-    float separator = 162;
-    bool separatorVisible = true;
-    bool buttonsVisible = true;
-    bool visualizationVisible = true;
-    std::vector<int> rebuilds;
-    TSettings* settings = nullptr;
-
-    int FontSize() const override { return fontSize; }
-    void SetFontSize(int points) override { fontSize = points; }
-    // As the window does: one point within 14..30, reported back to the slider.
-    void ChangeTextSize(bool larger) override {
-        fontSize = std::clamp(fontSize + (larger ? 1 : -1), 14, 30);
-        settings->SetTextSizeSlider(fontSize);
-    }
-    float VisualizationScaleX() const override { return scale; }
-    void SetVisualizationScale(float s) override { scale = s; }
-    void SetVisualizationVisible(bool v) override { visualizationVisible = v; }
-    void RebuildVisualization(int radius) override { rebuilds.push_back(radius); }
-    void SetButtonsVisible(bool v) override { buttonsVisible = v; }
-    float SeparatorDistance() const override { return separator; }
-    void SetSeparatorDistance(float px) override { separator = px; }
-    void SetSeparatorVisible(bool v) override { separatorVisible = v; }
-    void NudgeWidth() override {}
-    void EnableMouseGestureRecognition() override {}
-};
 
 // The holder and its dialog, created as the display window creates them, then loaded
 // from `pluginsDirectory` (ending with "/").

@@ -10,41 +10,13 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/recording_settings_display.h"
 #include "tests/support/temp_dir.h"
 
 namespace zelvaro {
 namespace {
 
-// The display window as the holder sees it, with the designed values.
-struct FakeDisplay : SettingsDisplay {
-    int fontSize = 19;
-    float scale = 0.5f;
-    float separator = 162;
-    bool separatorVisible = true;
-    bool buttonsVisible = true;
-    bool visualizationVisible = true;
-    std::vector<int> rebuilds;
-    int nudges = 0;
-    bool gestures = false;
-    TSettings* settings = nullptr;
-
-    int FontSize() const override { return fontSize; }
-    void SetFontSize(int p) override { fontSize = p; }
-    void ChangeTextSize(bool larger) override {
-        fontSize = std::clamp(fontSize + (larger ? 1 : -1), 14, 30);
-        settings->SetTextSizeSlider(fontSize);
-    }
-    float VisualizationScaleX() const override { return scale; }
-    void SetVisualizationScale(float s) override { scale = s; }
-    void SetVisualizationVisible(bool v) override { visualizationVisible = v; }
-    void RebuildVisualization(int radius) override { rebuilds.push_back(radius); }
-    void SetButtonsVisible(bool v) override { buttonsVisible = v; }
-    float SeparatorDistance() const override { return separator; }
-    void SetSeparatorDistance(float px) override { separator = px; }
-    void SetSeparatorVisible(bool v) override { separatorVisible = v; }
-    void NudgeWidth() override { ++nudges; }
-    void EnableMouseGestureRecognition() override { gestures = true; }
-};
+using FakeDisplay = testing::RecordingDisplay;
 
 struct LogEntry {
     std::string where, what;
