@@ -145,10 +145,10 @@ void RunFrames(benchmark::State& state, bool withField, Frame&& frame) {
 }
 
 void Draw(Bench& b) {
-    b.form->Viewer().makeCurrent();
+    b.form->Viewer().MakeCurrent();
     b.form->Viewer().RenderFrame();
     glFinish();
-    b.form->Viewer().doneCurrent();
+    b.form->Viewer().DoneCurrent();
 }
 
 void BM_FrameTickAndDraw200Lines(benchmark::State& state) {

@@ -150,7 +150,7 @@ template <class Frame>
 void RunFrames(benchmark::State& state, Display& d, Frame&& frame) {
     std::vector<double> ms;
     ms.reserve(100000);
-    d.viewer->makeCurrent();
+    d.viewer->MakeCurrent();
     float offset = 0;
     for (auto _ : state) {
         offset = offset >= 5000 ? 0 : offset + 0.7f;
@@ -162,7 +162,7 @@ void RunFrames(benchmark::State& state, Display& d, Frame&& frame) {
         ms.push_back(took.count());
         state.SetIterationTime(took.count() / 1000);
     }
-    d.viewer->doneCurrent();
+    d.viewer->DoneCurrent();
     ReportPercentiles(state, ms);
 }
 

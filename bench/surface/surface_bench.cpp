@@ -1,17 +1,17 @@
 // What one presented frame costs on two OpenGL surfaces, counting everything the
-// process spends (software OpenGL rasterises on threads of its own): the viewer widget
-// (a QOpenGLWidget, drawn into a framebuffer object and composed with the window's other
-// widgets on every frame) and a QOpenGLWindow in a window container, which draws
-// straight into its window. Both sit in a 745 x 326 window beside a scroll bar and draw
-// the same scene: 30 lyric lines and a field of 1,369 cubes. Every iteration moves the
-// lines by a pixel and waits until the frame is on the screen.
+// process spends (software OpenGL rasterises on threads of its own): the viewer widget,
+// which draws straight into a native window, and as the baseline a QOpenGLWidget, which
+// draws into a framebuffer object that the window composes with its other widgets on
+// every frame. Both sit in a 745 x 326 window beside a scroll bar and draw the same
+// scene: 30 lyric lines and a field of 1,369 cubes. Every iteration moves the lines by a
+// pixel and waits until the frame is on the screen.
 //
 // Needs a display (run under xvfb-run); without one every benchmark is skipped.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QOpenGLWindow>
+#include <QOpenGLWidget>
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
@@ -160,15 +160,15 @@ void BM_ViewerWidget(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerWidget)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class DirectWindow : public QOpenGLWindow {
+class ComposedWidget : public QOpenGLWidget {
 public:
-    explicit DirectWindow(LyricScene& s) : scene_(s) {
+    explicit ComposedWidget(LyricScene& s) : scene_(s) {
         QSurfaceFormat f = format();
         f.setDepthBufferSize(24);
         setFormat(f);
-        connect(this, &QOpenGLWindow::frameSwapped, [this] { ++presented; });
+        connect(this, &QOpenGLWidget::frameSwapped, [this] { ++presented; });
     }
-    ~DirectWindow() override {
+    ~ComposedWidget() override {
         makeCurrent();
         renderer_.ReleaseResources();
         doneCurrent();
@@ -177,7 +177,7 @@ public:
 
 protected:
     void paintGL() override {
-        renderer_.Render(scene_.camera, {width(), height()}, {0, 0, 0, 1}, devicePixelRatio());
+        renderer_.Render(scene_.camera, {width(), height()}, {0, 0, 0, 1}, devicePixelRatioF());
     }
 
 private:
@@ -185,23 +185,23 @@ private:
     SceneRenderer renderer_;
 };
 
-void BM_Baseline_GlWindowInContainer(benchmark::State& state) {
+void BM_Baseline_ComposedGlWidget(benchmark::State& state) {
     if (!Start(state)) {
         return;
     }
     LyricScene s;
-    auto* direct = new DirectWindow(s);
-    const auto window = MakeWindow(QWidget::createWindowContainer(direct));
+    auto* composed = new ComposedWidget(s);
+    const auto window = MakeWindow(composed);
     if (!Settled(state, *window)) {
         return;
     }
-    RunFrames(state, s, [direct] {
-        const std::uint64_t before = direct->presented;
-        direct->update();
-        (void)QTest::qWaitFor([&] { return direct->presented > before; }, 1000);
+    RunFrames(state, s, [composed] {
+        const std::uint64_t before = composed->presented;
+        composed->update();
+        (void)QTest::qWaitFor([&] { return composed->presented > before; }, 1000);
     });
 }
-BENCHMARK(BM_Baseline_GlWindowInContainer)
+BENCHMARK(BM_Baseline_ComposedGlWidget)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,9 +1,12 @@
 #include "plugin/scene/scene_viewer.h"
 
+#include <QCoreApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QScreen>
-#include <QSurfaceFormat>
+#include <QWindow>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,38 +17,120 @@
 
 namespace zelvaro::scene {
 
-SceneViewer::SceneViewer(QWidget* parent) : QOpenGLWidget(parent) {
-    QSurfaceFormat f = format();
-    f.setDepthBufferSize(24);
-    f.setSwapInterval(1);
-    setFormat(f);
+// The native window the scene is drawn into. It never takes the keyboard (the keys stay
+// with the widgets around it) and hands every mouse event to the viewer widget, from
+// where unhandled ones go on to its parents as any widget's would.
+class SceneViewer::Surface : public QWindow {
+public:
+    explicit Surface(SceneViewer& owner) : owner_(owner) {
+        setSurfaceType(QSurface::OpenGLSurface);
+        setFlag(Qt::WindowDoesNotAcceptFocus);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel: {
+                const std::unique_ptr<QEvent> copy(static_cast<QInputEvent*>(event)->clone());
+                QCoreApplication::sendEvent(&owner_, copy.get());
+                event->setAccepted(copy->isAccepted());
+                return true;
+            }
+            default:
+                return QWindow::event(event);
+        }
+    }
+
+    void exposeEvent(QExposeEvent*) override {
+        // Shown, uncovered or resized: the window's contents must be drawn again.
+        if (owner_.Present()) {
+            ++owner_.exposed_;
+        }
+    }
+
+private:
+    SceneViewer& owner_;
+};
+
+SceneViewer::SceneViewer(QWidget* parent) : QWidget(parent) {
+    format_.setDepthBufferSize(24);
+    format_.setSwapInterval(1);
+    surface_ = new Surface(*this);
+    surface_->setFormat(format_);
+    container_ = QWidget::createWindowContainer(surface_, this);
+    container_->setFocusPolicy(Qt::NoFocus);
+    container_->setGeometry(rect());
     setMouseTracking(true);
     counterStart_ = GetTickCount();
     lookTimer_.setSingleShot(true);
     lookTimer_.setTimerType(Qt::PreciseTimer);
     connect(&lookTimer_, &QTimer::timeout, this, &SceneViewer::DrawIfChanged);
-    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
-        ++presented_;
-        if (FrameLogEnabled()) {
-            LogPresentedFrame(paintRenderStart_, paintStart_, paintEnd_, MonotonicMicros());
-        }
-    });
 }
 
 SceneViewer::~SceneViewer() {
-    if (context()) {
-        // The base class destroys the context after this object's members are gone.
-        disconnect(context(), nullptr, this, nullptr);
-        makeCurrent();
+    if (context_ && MakeCurrent()) {
         ReleaseGl();
-        doneCurrent();
+        DoneCurrent();
     }
 }
 
 void SceneViewer::SetVSync(bool on) {
-    QSurfaceFormat f = format();
-    f.setSwapInterval(on ? 1 : 0);
-    setFormat(f);
+    format_.setSwapInterval(on ? 1 : 0);
+    surface_->setFormat(format_);
+}
+
+bool SceneViewer::EnsureContext() {
+    if (context_) {
+        return context_->isValid();
+    }
+    context_ = std::make_unique<QOpenGLContext>();
+    context_->setFormat(format_);
+    if (!context_->create()) {
+        return false;
+    }
+    offscreen_ = std::make_unique<QOffscreenSurface>(screen());
+    offscreen_->setFormat(context_->format());
+    offscreen_->create();
+    return true;
+}
+
+bool SceneViewer::MakeCurrent() {
+    if (!EnsureContext()) {
+        return false;
+    }
+    if (surface_->handle()) {
+        return context_->makeCurrent(surface_);
+    }
+    return offscreen_->isValid() && context_->makeCurrent(offscreen_.get());
+}
+
+void SceneViewer::DoneCurrent() {
+    if (context_) {
+        context_->doneCurrent();
+    }
+}
+
+QImage SceneViewer::GrabFrame() {
+    if (!MakeCurrent()) {
+        return {};
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(std::max(1, static_cast<int>(std::lround(width() * ratio))),
+                     std::max(1, static_cast<int>(std::lround(height() * ratio))));
+    QOpenGLFramebufferObject target(size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    if (!target.bind()) {
+        return {};
+    }
+    RenderFrame();
+    ++frames_;
+    QImage image = target.toImage();
+    target.release();
+    image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 void SceneViewer::SetCamera(Camera* camera) {
@@ -82,9 +167,8 @@ void SceneViewer::ScheduleLook() {
         lookTimer_.start(static_cast<int>(wait));
         return;
     }
-    // Queued at normal priority, the look runs when the frame step that changed the
-    // scene is done but before the window's low-priority repaint request: a scroll bar
-    // moved in the same step is then drawn in the same frame.
+    // Queued, the look runs when the frame step that changed the scene is done: all its
+    // changes go into one frame.
     QMetaObject::invokeMethod(this, &SceneViewer::DrawIfChanged, Qt::QueuedConnection);
 }
 
@@ -117,7 +201,7 @@ void SceneViewer::DrawIfChanged() {
         }
         return;
     }
-    update();
+    Present();
 }
 
 SceneObject* SceneViewer::PickAt(double x, double y) const {
@@ -179,56 +263,78 @@ void SceneViewer::ResetFrameCounter() {
     counterStart_ = GetTickCount();
 }
 
-void SceneViewer::initializeGL() {
-    // The context goes away when the widget moves to another window; its textures with it.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        ReleaseGl();
-        doneCurrent();
-    });
-}
-
 void SceneViewer::RenderFrame() {
     renderer_.Render(camera_.Get(), ViewSize(), background_, devicePixelRatioF());
 }
 
-void SceneViewer::paintGL() {
+bool SceneViewer::Present() {
+    // Hidden or not yet shown: the next expose draws the picture of that moment.
+    if (!surface_->isExposed() || !EnsureContext() || !context_->makeCurrent(surface_)) {
+        return false;
+    }
     const bool timed = FrameLogEnabled();
+    std::int64_t renderStart = 0;
+    std::int64_t paintStart = 0;
+    std::int64_t paintEnd = 0;
     if (timed) {
-        paintRenderStart_ = LastRenderStart();
-        paintStart_ = MonotonicMicros();
+        renderStart = LastRenderStart();
+        paintStart = MonotonicMicros();
     }
     RenderFrame();
     if (timed) {
         // The scene's own share of the frame: software OpenGL rasterises on a flush.
-        context()->functions()->glFinish();
-        paintEnd_ = MonotonicMicros();
+        context_->functions()->glFinish();
+        paintEnd = MonotonicMicros();
     }
+    context_->swapBuffers(surface_);
     drawnSignature_ = Signature();
     sinceDrawn_.start();
     ++frames_;
+    ++presented_;
     if (Camera* camera = camera_.Get(); camera && camera->OwnerScene()) {
         camera->OwnerScene()->ClearChanged();
     }
+    if (timed) {
+        LogPresentedFrame(renderStart, paintStart, paintEnd, MonotonicMicros());
+    }
+    return true;
+}
+
+bool SceneViewer::event(QEvent* event) {
+    if (event->type() == QEvent::CursorChange) {
+        // The native window shows its own cursor: it follows the widget's.
+        if (testAttribute(Qt::WA_SetCursor)) {
+            surface_->setCursor(cursor());
+        } else {
+            surface_->unsetCursor();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void SceneViewer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    container_->setGeometry(rect());
+    ScheduleLook();
 }
 
 void SceneViewer::mouseMoveEvent(QMouseEvent* event) {
-    QOpenGLWidget::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
     emit MouseMoved(event);
 }
 
 void SceneViewer::mousePressEvent(QMouseEvent* event) {
-    QOpenGLWidget::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
     emit MousePressed(event);
 }
 
 void SceneViewer::mouseReleaseEvent(QMouseEvent* event) {
-    QOpenGLWidget::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
     emit MouseReleased(event);
 }
 
 void SceneViewer::mouseDoubleClickEvent(QMouseEvent* event) {
-    QOpenGLWidget::mouseDoubleClickEvent(event);
+    QWidget::mouseDoubleClickEvent(event);
     emit MouseDoubleClicked(event);
 }
 

@@ -1,16 +1,24 @@
 #pragma once
 // The widget that shows a scene: it draws the scene of its current camera when that
-// scene reports a change that alters the picture (and whenever Qt asks), at most once
-// per refresh of the screen, counts frames for a frame rate, and answers which object
-// lies under a pixel and where a pixel lies in the scene.
+// scene reports a change that alters the picture (and whenever the window system asks),
+// at most once per refresh of the screen, counts frames for a frame rate, and answers
+// which object lies under a pixel and where a pixel lies in the scene.
 // Pixel coordinates are the widget's: x to the right, y downward from the top left.
+//
+// The picture is drawn straight into a native OpenGL window that fills the widget, not
+// into an offscreen buffer the widget's window composes on every frame: with software
+// OpenGL that composition cost as much as drawing the scene. The widget forwards the
+// mouse from that window, so to the rest of the program it is an ordinary widget.
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMouseEvent>
-#include <QOpenGLWidget>
+#include <QSurfaceFormat>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "plugin/core/scene/color.h"
@@ -18,9 +26,12 @@
 #include "plugin/scene/scene.h"
 #include "plugin/scene/scene_renderer.h"
 
+class QOffscreenSurface;
+class QOpenGLContext;
+
 namespace zelvaro::scene {
 
-class SceneViewer : public QOpenGLWidget {
+class SceneViewer : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SceneViewer)
 
@@ -30,6 +41,13 @@ public:
 
     // Vertical sync (on by default); takes effect only before the widget is first shown.
     void SetVSync(bool on);
+    // Makes the view's OpenGL context current (created on first use), on the view's
+    // window once that exists, else on an offscreen surface; false without OpenGL.
+    bool MakeCurrent();
+    void DoneCurrent();
+    // Draws the current scene into an image of the view's size now (for tests and
+    // screenshots; counts as a frame drawn, not presented); null without OpenGL.
+    [[nodiscard]] QImage GrabFrame();
 
     // The camera decides the scene shown; null shows only the background.
     void SetCamera(Camera* camera);
@@ -53,10 +71,12 @@ public:
     [[nodiscard]] double FramesPerSecond() const;
     [[nodiscard]] std::uint64_t FramesSinceReset() const { return frames_; }
     void ResetFrameCounter();
-    // Frames that reached the screen (the window composed and swapped) since creation.
+    // Frames that reached the screen since creation, and those of them the window system
+    // asked for (the window was shown, uncovered or resized) rather than a scene change.
     [[nodiscard]] std::uint64_t PresentedFrames() const { return presented_; }
+    [[nodiscard]] std::uint64_t ExposedFrames() const { return exposed_; }
 
-    // Draws one frame into the bound framebuffer now; the widget's context must be current
+    // Draws one frame into the bound framebuffer now; the view's context must be current
     // (for benchmarks and tests; normal drawing follows the scene's change notice).
     void RenderFrame();
     [[nodiscard]] std::size_t CachedTextCount() const { return renderer_.CachedTextCount(); }
@@ -72,8 +92,8 @@ signals:
     void WheelTurned(QWheelEvent* event);
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -81,6 +101,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    class Surface;
+
+    bool EnsureContext();
+    // Draws the scene into the native window and shows it, when the window is on the
+    // screen; true when it did.
+    bool Present();
     void ReleaseGl();
     // The scene reported a change: look at it at the next refresh slot.
     void ScheduleLook();
@@ -89,6 +115,11 @@ private:
     [[nodiscard]] std::uint64_t Signature() const;
     [[nodiscard]] int RefreshIntervalMs() const;
 
+    QSurfaceFormat format_;
+    Surface* surface_ = nullptr;  // owned by its container, a child of this widget
+    QWidget* container_ = nullptr;
+    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<QOffscreenSurface> offscreen_;
     SceneRenderer renderer_;
     ObjectRef<Camera> camera_;
     Scene::Subscription subscription_;
@@ -96,14 +127,11 @@ private:
     std::uint32_t counterStart_ = 0;
     std::uint64_t frames_ = 0;
     std::uint64_t presented_ = 0;
+    std::uint64_t exposed_ = 0;
     QTimer lookTimer_;
     bool lookPending_ = false;
     QElapsedTimer sinceDrawn_;  // invalid before the first frame
     std::optional<std::uint64_t> drawnSignature_;
-    // Opt-in frame timing of the last frame drawn (see frame_log.h).
-    std::int64_t paintRenderStart_ = 0;
-    std::int64_t paintStart_ = 0;
-    std::int64_t paintEnd_ = 0;
 };
 
 }  // namespace zelvaro::scene

@@ -49,7 +49,11 @@ protected:
         }
     }
 
-    [[nodiscard]] std::uint64_t Presented() const { return form_->Viewer().PresentedFrames(); }
+    // Frames the display presented of its own accord. Redraws the window system asks for
+    // are left out: tests running beside this one on the same X server may uncover it.
+    [[nodiscard]] std::uint64_t Presented() const {
+        return form_->Viewer().PresentedFrames() - form_->Viewer().ExposedFrames();
+    }
 
     // Plays until a third of a second passes without a frame presented.
     void Settle() {

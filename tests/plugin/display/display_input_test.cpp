@@ -321,9 +321,7 @@ TEST_F(DisplayInputTest, TheSeparatorIsDraggedAndTheCloseMarkShowsInItsCorner) {
 
 TEST_F(DisplayInputTest, FiveGreyRingsAtTheBottomLeft) {
     Open("[Display]\r\nShowButtons=1\r\n");
-    form_->Viewer().update();
-    QTest::qWait(50);
-    const QImage image = form_->Viewer().grabFramebuffer();
+    const QImage image = form_->Viewer().GrabFrame();
     if (const char* keep = std::getenv("ZELVARO_SCREENSHOT_DIR")) {
         image.save(QString::fromStdString((fs::path(keep) / "display-buttons.png").string()));
     }

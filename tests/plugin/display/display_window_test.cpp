@@ -594,9 +594,7 @@ protected:
     // for which `is` holds.
     template <class Is>
     double FieldPixels(Is is) {
-        form_->Viewer().update();
-        QTest::qWait(50);
-        const QImage image = form_->Viewer().grabFramebuffer();
+        const QImage image = form_->Viewer().GrabFrame();
         const int cx = image.width() / 2;
         const int cy = image.height() - 75;
         int hits = 0;
@@ -657,8 +655,7 @@ TEST_F(CubeFieldTest, LoudMusicShowsRedCubesSilenceFlatBrownOnes) {
     Spectrum(255);
     Frame(100);
     const double loudRed = FieldPixels(reddish);
-    form_->Viewer().grabFramebuffer().save(
-        QString::fromStdString((temp_.path() / "loud.png").string()));
+    form_->Viewer().GrabFrame().save(QString::fromStdString((temp_.path() / "loud.png").string()));
     Spectrum(0);
     Frame(100);
     const double silentRed = FieldPixels(reddish);
@@ -666,7 +663,7 @@ TEST_F(CubeFieldTest, LoudMusicShowsRedCubesSilenceFlatBrownOnes) {
     if (const char* keep = std::getenv("ZELVARO_SCREENSHOT_DIR")) {
         fs::copy_file(temp_.path() / "loud.png", fs::path(keep) / "cube-field-loud.png",
                       fs::copy_options::overwrite_existing);
-        form_->Viewer().grabFramebuffer().save(
+        form_->Viewer().GrabFrame().save(
             QString::fromStdString((fs::path(keep) / "cube-field-silent.png").string()));
     }
     EXPECT_GT(loudRed, 0.05);

@@ -291,7 +291,7 @@ TEST_F(TimingEditorTest, TheEditorBesideTheDisplay) {
     Editor().move(form_->x(), form_->y() + form_->height() + 40);
     QTest::qWait(100);
     if (const char* keep = std::getenv("ZELVARO_SCREENSHOT_DIR")) {
-        form_->Viewer().grabFramebuffer().save(
+        form_->Viewer().GrabFrame().save(
             QString::fromStdString((fs::path(keep) / "editing-display.png").string()));
         Editor().grab().save(QString::fromStdString((fs::path(keep) / "editor.png").string()));
     }

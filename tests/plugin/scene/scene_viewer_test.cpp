@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "plugin/scene/arrow_line.h"
@@ -165,7 +166,7 @@ protected:
         a->SetTurnAngle(turn);
     }
 
-    QImage Grab() { return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+    QImage Grab() { return viewer->GrabFrame().convertToFormat(QImage::Format_RGB32); }
 
     QPoint ScreenOf(Vec3 p) {
         const auto w = viewer->WorldToScreen(p);
@@ -284,12 +285,12 @@ TEST_F(ViewerTest, CountsFramesAndKeepsTheTextCacheBounded) {
     EXPECT_EQ(viewer->FramesSinceReset(), 2u);
 
     // A text that changes every frame leaves at most the recently used textures behind.
-    viewer->makeCurrent();
+    viewer->MakeCurrent();
     for (int i = 0; i < 500; ++i) {
         highlighted->SetText(QString("line %1").arg(i));
         viewer->RenderFrame();
     }
-    viewer->doneCurrent();
+    viewer->DoneCurrent();
     EXPECT_LE(viewer->CachedTextCount(), TextTextureCache::kUnusedFrames + 64 + 10);
 
     // Without a camera only the background is drawn.
@@ -320,6 +321,15 @@ TEST_F(ViewerTest, ReportsMouseEventsForTheWindowToRoute) {
     EXPECT_EQ(presses[0], QPoint(45, 310));
     ASSERT_EQ(doubles.size(), 1u);
     EXPECT_EQ(doubles[0], QPoint(300, 20));
+
+    // The X server sends the clicks to the native window the scene is drawn in; they
+    // reach the viewer in its own coordinates all the same.
+    QWindow* surface = viewer->window()->windowHandle()->findChild<QWindow*>();
+    ASSERT_NE(surface, nullptr);
+    presses.clear();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 30));
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0], QPoint(20, 30));
 }
 
 }  // namespace
