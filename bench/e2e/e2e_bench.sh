@@ -46,6 +46,13 @@ fi
 if [ -z "$msg" ]; then
     msg=$(dirname "${stages[0]}")/tools/msg/zelvaro-msg
 fi
+for stage in "${stages[@]}"; do
+    if [ ! -x "$stage/zelvaro" ] || [ ! -f "$stage/demo/demo.m3u" ]; then
+        echo "$stage is not a staged player with the demo (build its targets zelvaro," \
+            "vis_Zelvaro and zelvaro_demo)" >&2
+        exit 2
+    fi
+done
 if [ ! -x "$msg" ]; then
     echo "zelvaro-msg not found at $msg (needed to pause the song; give --msg)" >&2
     exit 2
@@ -152,7 +159,7 @@ if frames:
     draw = [(f[3] - f[1]) / 1000 for f in shown]
     compose = [(f[3] - f[2]) / 1000 for f in shown]
     rate = len(shown) / wall
-print(f"{label:<24} {case:<10} cpu {cpu:6.1f} %   frames/s {rate:6.1f}   "
+print(f"{label:<8} {case:<10} cpu {cpu:6.1f} %   frames/s {rate:6.1f}   "
       f"render->screen p50 {pct(total, .5):6.2f} p99 {pct(total, .99):6.2f} ms   "
       f"paint->screen p50 {pct(draw, .5):6.2f} p99 {pct(draw, .99):6.2f} ms   "
       f"compose p50 {pct(compose, .5):6.2f} ms")
@@ -160,10 +167,13 @@ EOF
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; $seconds s per case"
+for i in "${!stages[@]}"; do
+    echo "stage $((i + 1)): ${stages[$i]}"
+done
 for r in $(seq "$repeat"); do
     for case in host-only lyrics field-18 paused; do
-        for stage in "${stages[@]}"; do
-            run_case "$stage" "$case" "$(basename "$(dirname "$stage")")/$(basename "$stage")"
+        for i in "${!stages[@]}"; do
+            run_case "${stages[$i]}" "$case" "stage $((i + 1))"
         done
     done
 done
