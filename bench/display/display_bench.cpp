@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/display_app.h"
 #include "plugin/display/display_window.h"
 #include "plugin/display/spectrum_source.h"
 #include "shared/platform/tick_counter.h"
@@ -34,14 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kLines = 200;
-
-QApplication* App() {
-    static int argc = 1;
-    static char name[] = "display_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);  // lives for the whole run
-    return app;
-}
 
 struct Bench {
     fs::path dir;
@@ -109,18 +102,9 @@ struct Bench {
     }
 };
 
-bool HaveDisplay(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return false;
-    }
-    App();
-    return true;
-}
-
 template <class Frame>
 void RunFrames(benchmark::State& state, bool withField, Frame&& frame) {
-    if (!HaveDisplay(state)) {
+    if (!bench::StartDisplayApp(state)) {
         return;
     }
     Bench b(withField);

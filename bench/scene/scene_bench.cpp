@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/display_app.h"
 #include "plugin/scene/bitmap_font.h"
 #include "plugin/scene/camera.h"
 #include "plugin/scene/cube.h"
@@ -36,14 +37,6 @@ constexpr int kHeight = 326;
 constexpr int kLines = 200;
 constexpr float kLineHeight = 19 * 1.5f;  // FontSize 19
 constexpr float kSeparatorY = kHeight - 162.0f;
-
-QApplication* App() {
-    static int argc = 1;
-    static char name[] = "scene_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);  // lives for the whole run
-    return app;
-}
 
 struct Display {
     Scene scene;
@@ -125,15 +118,6 @@ struct Display {
     }
 };
 
-bool HaveDisplay(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return false;
-    }
-    App();
-    return true;
-}
-
 void ReportPercentiles(benchmark::State& state, std::vector<double>& ms) {
     if (ms.empty()) {
         return;
@@ -168,7 +152,7 @@ void RunFrames(benchmark::State& state, Display& d, Frame&& frame) {
 
 // The layer's own drawing, lines placed as the layout places them (about ten visible).
 void BM_Frame200Lines_Scrolling(benchmark::State& state) {
-    if (!HaveDisplay(state)) {
+    if (!bench::StartDisplayApp(state)) {
         return;
     }
     Display d;
@@ -181,7 +165,7 @@ BENCHMARK(BM_Frame200Lines_Scrolling)->UseManualTime()->Unit(benchmark::kMillise
 
 // Worst case: all 200 lines inside the view.
 void BM_Frame200Lines_AllDrawn(benchmark::State& state) {
-    if (!HaveDisplay(state)) {
+    if (!bench::StartDisplayApp(state)) {
         return;
     }
     Display d;
@@ -195,7 +179,7 @@ BENCHMARK(BM_Frame200Lines_AllDrawn)->UseManualTime()->Unit(benchmark::kMillisec
 // Baseline: the same lines laid out and rasterised with QPainter every frame over the
 // 3D scene (the texts themselves hidden from the scene renderer).
 void RunQPainterBaseline(benchmark::State& state, bool all) {
-    if (!HaveDisplay(state)) {
+    if (!bench::StartDisplayApp(state)) {
         return;
     }
     Display d;
@@ -239,7 +223,7 @@ BENCHMARK(BM_Baseline_Frame200Lines_AllDrawn_QPainter)
 // A whole widget repaint as the plug-in sees it: the frame plus Qt handing the picture
 // to the window.
 void BM_Repaint200Lines_Scrolling(benchmark::State& state) {
-    if (!HaveDisplay(state)) {
+    if (!bench::StartDisplayApp(state)) {
         return;
     }
     Display d;

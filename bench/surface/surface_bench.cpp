@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/display_app.h"
 #include "plugin/scene/bitmap_font.h"
 #include "plugin/scene/camera.h"
 #include "plugin/scene/cube_field.h"
@@ -34,14 +35,6 @@ namespace {
 constexpr int kWidth = 745;
 constexpr int kHeight = 326;
 constexpr int kRadius = 18;
-
-QApplication* App() {
-    static int argc = 1;
-    static char name[] = "surface_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);  // lives for the whole run
-    return app;
-}
 
 struct LyricScene {
     Scene scene;
@@ -114,16 +107,6 @@ std::unique_ptr<QWidget> MakeWindow(QWidget* surface) {
     return window;
 }
 
-// The application, when there is a display; otherwise the benchmark is skipped.
-bool Start(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("no display");
-        return false;
-    }
-    App();
-    return true;
-}
-
 // Waits until the window is on the screen and its first frames are done.
 bool Settled(benchmark::State& state, QWidget& window) {
     if (!QTest::qWaitForWindowExposed(&window)) {
@@ -143,7 +126,7 @@ void RunFrames(benchmark::State& state, LyricScene& s, Present present) {
 }
 
 void BM_ViewerWidget(benchmark::State& state) {
-    if (!Start(state)) {
+    if (!bench::StartDisplayApp(state)) {
         return;
     }
     LyricScene s;
@@ -186,7 +169,7 @@ private:
 };
 
 void BM_Baseline_ComposedGlWidget(benchmark::State& state) {
-    if (!Start(state)) {
+    if (!bench::StartDisplayApp(state)) {
         return;
     }
     LyricScene s;
