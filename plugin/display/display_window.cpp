@@ -184,6 +184,7 @@ void DisplayWindow::FrameTick() {
     if (mode_ != DisplayMode::Created) {
         CurrentView().FrameUpdate();
     }
+    viewer_->FrameStepDone();
 }
 
 void DisplayWindow::ActionEdit() {

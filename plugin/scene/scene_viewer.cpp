@@ -17,6 +17,13 @@
 
 namespace zelvaro::scene {
 
+namespace {
+
+// How long past its refresh slot a look waits for a frame step before drawing anyway.
+constexpr int kStepBackstopMs = 100;
+
+}  // namespace
+
 // The native window the scene is drawn into. It never takes the keyboard (the keys stay
 // with the widgets around it) and hands every mouse event to the viewer widget, from
 // where unhandled ones go on to its parents as any widget's would.
@@ -164,12 +171,22 @@ void SceneViewer::ScheduleLook() {
     const qint64 elapsed = sinceDrawn_.isValid() ? sinceDrawn_.elapsed() : RefreshIntervalMs();
     const qint64 wait = RefreshIntervalMs() - elapsed;
     if (wait > 0) {
-        lookTimer_.start(static_cast<int>(wait));
+        // With frame steps the first step past the slot draws; the timer then only stands
+        // in should the steps stop.
+        lookTimer_.start(static_cast<int>(steppedByOwner_ ? wait + kStepBackstopMs : wait));
         return;
     }
     // Queued, the look runs when the frame step that changed the scene is done: all its
     // changes go into one frame.
     QMetaObject::invokeMethod(this, &SceneViewer::DrawIfChanged, Qt::QueuedConnection);
+}
+
+void SceneViewer::FrameStepDone() {
+    steppedByOwner_ = true;
+    if (lookPending_ && lookTimer_.isActive() && sinceDrawn_.isValid() &&
+        sinceDrawn_.elapsed() >= RefreshIntervalMs()) {
+        DrawIfChanged();
+    }
 }
 
 std::uint64_t SceneViewer::Signature() const {

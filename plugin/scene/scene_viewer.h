@@ -76,6 +76,12 @@ public:
     [[nodiscard]] std::uint64_t PresentedFrames() const { return presented_; }
     [[nodiscard]] std::uint64_t ExposedFrames() const { return exposed_; }
 
+    // For an owner that changes the scene in regular frame steps (the display's, every
+    // few milliseconds): the step is done. A change that waits for the next refresh slot
+    // is then drawn right after the first step past the slot, with all that step changed,
+    // instead of by a timer between two steps, which would show a state one step old.
+    void FrameStepDone();
+
     // Draws one frame into the bound framebuffer now; the view's context must be current
     // (for benchmarks and tests; normal drawing follows the scene's change notice).
     void RenderFrame();
@@ -130,7 +136,8 @@ private:
     std::uint64_t exposed_ = 0;
     QTimer lookTimer_;
     bool lookPending_ = false;
-    QElapsedTimer sinceDrawn_;  // invalid before the first frame
+    bool steppedByOwner_ = false;  // FrameStepDone has been called
+    QElapsedTimer sinceDrawn_;     // invalid before the first frame
     std::optional<std::uint64_t> drawnSignature_;
 };
 

@@ -302,6 +302,29 @@ TEST_F(ViewerTest, CountsFramesAndKeepsTheTextCacheBounded) {
               0);
 }
 
+TEST_F(ViewerTest, WithFrameStepsAChangeInsideTheSlotIsDrawnAfterTheFirstStepPastIt) {
+    viewer->FrameStepDone();  // the owner steps the scene
+    const auto presented = [&] { return viewer->PresentedFrames(); };
+    std::uint64_t before = presented();
+    highlighted->SetText("a frame to start from");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presented() > before; }, 2000));
+
+    // Changed inside the refresh slot that follows that frame: no timer draws it between
+    // steps, and a step inside the slot does not either.
+    before = presented();
+    highlighted->SetText("changed inside the slot");
+    viewer->FrameStepDone();
+    QTest::qWait(30);
+    EXPECT_EQ(presented(), before);
+    // The first step past the slot draws at once.
+    viewer->FrameStepDone();
+    EXPECT_EQ(presented(), before + 1);
+
+    // Should the steps stop, a waiting change is still drawn.
+    highlighted->SetText("no step follows");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presented() > before + 1; }, 2000));
+}
+
 TEST_F(ViewerTest, ReportsMouseEventsForTheWindowToRoute) {
     std::vector<QPoint> moves, presses, doubles;
     QObject::connect(viewer.get(), &SceneViewer::MouseMoved,
