@@ -59,7 +59,7 @@ DisplayWindow::DisplayWindow(DisplayEnvironment environment)
     viewer_->SetBackgroundColor({0, 0, 0, 1});
     viewer_->setCursor(Qt::ArrowCursor);
     viewer_->setMouseTracking(true);
-    scrollBar_ = new QScrollBar(Qt::Vertical, this);
+    scrollBar_ = new LyricsScrollBar(Qt::Vertical, this);
     scrollBar_->setFixedWidth(kScrollBarWidth);
 
     displayScene_ = std::make_unique<DisplayScene>(fonts_);

@@ -22,9 +22,9 @@
 //   cube_visualization.*        the field of cubes (its numbers: plugin/core/visualization)
 //   frame_timer.h               the window's delays, on the song's clock
 //   spectrum_source.*           the host's spectrum as the last Render left it
+//   lyrics_scroll_bar.*         the scroll bar, repainted only when its thumb moves
 
 #include <QMenu>
-#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -51,6 +51,7 @@
 #include "plugin/display/display_text_no_timestamp.h"
 #include "plugin/display/edit_scene.h"
 #include "plugin/display/frame_timer.h"
+#include "plugin/display/lyrics_scroll_bar.h"
 #include "plugin/display/status_label.h"
 #include "plugin/editor/timing_editor.h"
 #include "plugin/preferences/preferences_dialog.h"
@@ -245,7 +246,7 @@ private:
 
     // Widgets (owned by this window as their Qt parent).
     scene::SceneViewer* viewer_ = nullptr;
-    QScrollBar* scrollBar_ = nullptr;
+    LyricsScrollBar* scrollBar_ = nullptr;
 
     DisplayFonts fonts_;
     std::unique_ptr<DisplayScene> displayScene_;
