@@ -1,9 +1,14 @@
 #pragma once
 // A field of axis-aligned cubes drawn as one batch: one vertex array for all of them,
 // rewritten in place when a cube's height or colour changes, so that a field of over a
-// thousand cubes costs one draw call and no allocation per frame. Each cube can be
+// thousand cubes costs a few draw calls and no allocation per frame. Each cube can be
 // stretched along z about its centre and has a diffuse colour of its own; the ambient
 // colour is the whole field's.
+//
+// The vertices are grouped by the side of the cube they belong to (all the cubes' tops,
+// then all their bottoms, ...). Under a parallel projection every cube shows the same
+// three sides, so the other three groups are not drawn at all: OpenGL would light and
+// then cull them, half the vertex work of a frame.
 
 #include <cstddef>
 #include <vector>
@@ -34,6 +39,8 @@ public:
     [[nodiscard]] Color Ambient() const { return ambient_; }
     [[nodiscard]] int VertexCount() const { return static_cast<int>(vertices_.size() / 3); }
     [[nodiscard]] int IndexCount() const { return static_cast<int>(indices_.size()); }
+    // Draw every side and leave all culling to OpenGL (the picture must not change).
+    void SetDrawAllSides(bool all) { drawAllSides_ = all; }
 
     void Draw(SceneRenderer& renderer) const override;
 
@@ -48,8 +55,11 @@ private:
     std::vector<float> normals_;
     std::vector<float> colours_;
     // Four corners a face, two triangles a face: a third fewer vertices to light than
-    // separate triangles.
+    // separate triangles. Side s of cube k is face s * CubeCount() + k.
     std::vector<unsigned> indices_;
+    // The outward normal of each side.
+    std::vector<Vec3> sideNormals_;
+    bool drawAllSides_ = false;
     Color ambient_{0.2f, 0.2f, 0.2f, 1};
 };
 

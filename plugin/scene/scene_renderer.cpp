@@ -167,10 +167,13 @@ void SceneRenderer::DrawMesh(const Mesh& mesh, const Material& material) {
     }
 }
 
+bool SceneRenderer::CertainlyBackFacing(Vec3 normal) const {
+    return scene::CertainlyBackFacing(projection_, view_ * model_, normal);
+}
+
 void SceneRenderer::DrawColouredMesh(const float* vertices, const float* normals,
-                                     const float* colours, const unsigned* indices, int indexCount,
-                                     Color ambient) {
-    if (indexCount <= 0) {
+                                     const float* colours, IndexRange triangles, Color ambient) {
+    if (triangles.count <= 0 || triangles.last < triangles.first) {
         return;
     }
     PrepareSolid();
@@ -191,7 +194,8 @@ void SceneRenderer::DrawColouredMesh(const float* vertices, const float* normals
     // nothing showing its lit top rather than its dark bottom in the same place.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
+    glDrawRangeElements(GL_TRIANGLES, triangles.first, triangles.last, triangles.count,
+                        GL_UNSIGNED_INT, triangles.indices);
     glDisable(GL_CULL_FACE);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisable(GL_COLOR_MATERIAL);

@@ -35,10 +35,21 @@ public:
 
     // --- for the objects' Draw
     void DrawMesh(const Mesh& mesh, const Material& material);
+    // Triangles of closed solids by index, all of whose vertices lie in [first, last].
+    struct IndexRange {
+        const unsigned* indices = nullptr;
+        int count = 0;
+        unsigned first = 0;
+        unsigned last = 0;
+    };
     // Closed solids as indexed triangles with a diffuse colour per vertex (x, y, z /
-    // nx, ny, nz / r, g, b, a per vertex) and one ambient colour, in one call.
+    // nx, ny, nz / r, g, b, a per vertex) and one ambient colour, in one call; only the
+    // vertices in the range are lit.
     void DrawColouredMesh(const float* vertices, const float* normals, const float* colours,
-                          const unsigned* indices, int indexCount, Color ambient);
+                          IndexRange triangles, Color ambient);
+    // Whether the object being drawn would have every face with this outward normal (in
+    // its own space) culled: such faces need not be sent at all.
+    [[nodiscard]] bool CertainlyBackFacing(Vec3 normal) const;
     void DrawLine(Vec3 from, Vec3 to, Color color);
     void DrawHudText(const HudText& text);
 

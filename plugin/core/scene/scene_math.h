@@ -76,6 +76,13 @@ private:
 [[nodiscard]] Mat4 Frustum(float left, float right, float bottom, float top, float nearZ,
                            float farZ);
 
+// Whether OpenGL culls as back-facing every triangle that winds counter-clockwise about
+// the outward `normal` (in the object's space) when drawn through `projection` after
+// `modelView`, wherever the triangle lies. Only a parallel projection can say so; under a
+// perspective one the answer depends on the triangle's place, and this says false. A
+// face seen edge-on is not reported: OpenGL decides those.
+[[nodiscard]] bool CertainlyBackFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal);
+
 // A viewer's drawing area in pixels.
 struct Viewport {
     int width = 0;

@@ -284,3 +284,75 @@ TEST(InkSpans, CoverEveryInkedPixelOnceAndLittleElse) {
 
 }  // namespace
 }  // namespace zelvaro::scene
+
+namespace zelvaro::scene {
+namespace {
+
+// The signed window-space area of a triangle wound counter-clockwise about `normal`,
+// placed at `at`: positive when OpenGL (front face counter-clockwise) sees its front.
+float WindowWinding(const Mat4& projection, const Mat4& modelView, Vec3 normal, Vec3 at) {
+    const Vec3 n = normal * (1 / Length(normal));
+    const Vec3 t = PerpendicularUp(n, {0.3f, 0.5f, 0.8f});
+    const Vec3 b = Cross(n, t);
+    float xy[3][2];
+    const Vec3 corners[3] = {at, at + t, at + b};
+    for (int i = 0; i < 3; ++i) {
+        const Vec4 clip =
+            projection * (modelView * Vec4{corners[i].x, corners[i].y, corners[i].z, 1});
+        xy[i][0] = clip.x / clip.w;
+        xy[i][1] = clip.y / clip.w;
+    }
+    return (xy[1][0] - xy[0][0]) * (xy[2][1] - xy[0][1]) -
+           (xy[1][1] - xy[0][1]) * (xy[2][0] - xy[0][0]);
+}
+
+TEST(SceneMath, BackFacingFacesAreThoseOpenGlCullsUnderAParallelProjection) {
+    const Mat4 ortho = Orthographic(-10, 10, -5, 5, 1, 100);
+    const Mat4 view = LookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
+    // The display's field: seen from above at an angle, scaled, and a mirrored variant.
+    const Mat4 field = ObjectMatrix({0, -0.35f, 0}, {0.0576081f, 0.649586f, 0.758103f},
+                                    {-0.14633f, 0.756657f, -0.637227f}, {0.5f, 0.5f, 0.5f});
+    const Mat4 mirrored = field * Scaling({-1, 1, 1});
+    const Mat4 stretched = field * Scaling({1, 3, 0.2f});
+    const Vec3 normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    // Head-on, the four sides are edge-on and only the back is certain.
+    const struct {
+        Mat4 model;
+        int backFaces;
+    } cases[] = {{Mat4{}, 1}, {field, 3}, {mirrored, 3}, {stretched, 3}};
+    for (const auto& [model, backFaces] : cases) {
+        const Mat4 modelView = view * model;
+        int back = 0;
+        for (const Vec3 n : normals) {
+            const bool culled = CertainlyBackFacing(ortho, modelView, n);
+            back += culled ? 1 : 0;
+            for (const Vec3 at : {Vec3{0, 0, 0}, Vec3{4, -3, 2}, Vec3{-6, 2, -1}}) {
+                const float winding = WindowWinding(ortho, modelView, n, at);
+                if (culled) {
+                    EXPECT_LT(winding, 0) << "reported back-facing but OpenGL draws it";
+                } else {
+                    EXPECT_GE(winding, -1e-6f) << "OpenGL culls it but it was not reported";
+                }
+            }
+        }
+        EXPECT_EQ(back, backFaces);
+    }
+}
+
+TEST(SceneMath, NoFaceIsCertainlyBackFacingUnderPerspectiveOrEdgeOn) {
+    const Mat4 view = LookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
+    const Mat4 frustum = Frustum(-1, 1, -1, 1, 1, 100);
+    // A face pointing away from the eye may still show its front off to the side.
+    EXPECT_FALSE(CertainlyBackFacing(frustum, view, {0, 0, -1}));
+    EXPECT_LT(WindowWinding(frustum, view, {0, 0, -1}, {0, 0, 0}), 0);
+    EXPECT_FALSE(CertainlyBackFacing(frustum, view, {1, 0, 0}));
+    EXPECT_GT(WindowWinding(frustum, view, {1, 0, 0}, {-20, 0, 0}), 0);
+    // Parallel and edge-on: left to OpenGL.
+    EXPECT_FALSE(CertainlyBackFacing(Orthographic(-1, 1, -1, 1, 1, 100), view, {1, 0, 0}));
+    // A degenerate matrix decides nothing.
+    EXPECT_FALSE(
+        CertainlyBackFacing(Orthographic(-1, 1, -1, 1, 1, 100), Scaling({0, 1, 1}), {0, 0, -1}));
+}
+
+}  // namespace
+}  // namespace zelvaro::scene

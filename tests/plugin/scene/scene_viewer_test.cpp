@@ -11,6 +11,7 @@
 #include "plugin/scene/bitmap_font.h"
 #include "plugin/scene/camera.h"
 #include "plugin/scene/cube.h"
+#include "plugin/scene/cube_field.h"
 #include "plugin/scene/hud_text.h"
 #include "plugin/scene/light_source.h"
 #include "plugin/scene/scene.h"
@@ -275,6 +276,46 @@ TEST_F(ViewerTest, ScreenToWorldMapsPixelsToTheSceneAtConstantScale) {
     ASSERT_TRUE(back);
     EXPECT_NEAR(back->x, 100, 1e-2);
     EXPECT_NEAR(back->y, 200, 1e-2);
+}
+
+TEST_F(ViewerTest, ACubeFieldLooksTheSameWithoutItsHiddenSides) {
+    visualization->SetVisible(false);
+    auto* group = scene.Root().AddNewChild<SceneGroup>("field");
+    group->SetDirection(visualization->Direction());
+    group->SetUp(visualization->Up());
+    group->SetPosition(visualization->Position());
+    auto* field = group->AddNewChild<CubeField>();
+    const int r = 18;
+    const float step = 70.0f / (2 * r + 1) / 50;
+    std::vector<Vec3> centres;
+    for (int d = -r; d <= r; ++d) {
+        for (int e = -r; e <= r; ++e) {
+            centres.push_back({static_cast<float>(d) * step, static_cast<float>(e) * step, 0});
+        }
+    }
+    field->Build(centres, 0.4f * step * 50 / 30);
+    for (std::size_t k = 0; k < centres.size(); ++k) {
+        const float t = static_cast<float>((k * 37) % 101) / 100;
+        field->SetCube(k, 0.2f + 6 * t, {0.36f + 0.64f * t, 0.25f - 0.25f * t, 0.2f, 1});
+    }
+    field->Changed();
+    // As the display sets it, mirrored, and squeezed flat so that tops are nearly edge-on.
+    for (const Vec3 scale :
+         {Vec3{0.5f, 0.5f, 0.5f}, Vec3{-0.5f, 0.5f, 0.5f}, Vec3{0.5f, 0.5f, 0.01f}}) {
+        group->SetScale(scale);
+        field->SetDrawAllSides(true);
+        const QImage all = Grab();
+        field->SetDrawAllSides(false);
+        const QImage some = Grab();
+        int drawn = 0;
+        for (int y = 0; y < all.height(); ++y) {
+            for (int x = 0; x < all.width(); ++x) {
+                drawn += qRed(all.pixel(x, y)) > qGreen(all.pixel(x, y)) + 40 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 2000) << "the field is on the screen, scale x " << scale.x;
+        EXPECT_TRUE(all == some) << "scale x " << scale.x << ", z " << scale.z;
+    }
 }
 
 TEST_F(ViewerTest, CountsFramesAndKeepsTheTextCacheBounded) {
