@@ -2,6 +2,8 @@
 // picking and screen-to-world conversion answer for the same pixels.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <QWindow>
@@ -346,24 +348,52 @@ TEST_F(ViewerTest, CountsFramesAndKeepsTheTextCacheBounded) {
 TEST_F(ViewerTest, WithFrameStepsAChangeInsideTheSlotIsDrawnAfterTheFirstStepPastIt) {
     viewer->FrameStepDone();  // the owner steps the scene
     const auto presented = [&] { return viewer->PresentedFrames(); };
-    std::uint64_t before = presented();
-    highlighted->SetText("a frame to start from");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presented() > before; }, 2000));
+    // The frames of the fixture's own changes first: each round then draws its own.
+    QTest::qWait(250);
+    // Waits for the next frame without the naps of qWaitFor, so that what follows comes
+    // right after it, inside its refresh slot.
+    const auto waitForFrame = [&](std::uint64_t after) {
+        QElapsedTimer waited;
+        waited.start();
+        while (presented() <= after && waited.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return presented() > after;
+    };
+    // On a loaded machine the change may land past the slot, or a step may come after the
+    // stand-in timer, or the window system may ask for a frame of its own (another test's
+    // window uncovering this one): then the premise is lost and the round is run again.
+    bool checked = false;
+    for (int round = 0; round < 10 && !checked; ++round) {
+        std::uint64_t before = presented();
+        highlighted->SetText(QString("a frame to start from %1").arg(round));
+        ASSERT_TRUE(waitForFrame(before));
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
+        const std::uint64_t exposed = viewer->ExposedFrames();
 
-    // Changed inside the refresh slot that follows that frame: no timer draws it between
-    // steps, and a step inside the slot does not either.
-    before = presented();
-    highlighted->SetText("changed inside the slot");
-    viewer->FrameStepDone();
-    QTest::qWait(30);
-    EXPECT_EQ(presented(), before);
-    // The first step past the slot draws at once.
-    viewer->FrameStepDone();
-    EXPECT_EQ(presented(), before + 1);
+        // Changed inside the refresh slot that follows that frame: no timer draws it
+        // between steps, and a step inside the slot does not either.
+        before = presented();
+        highlighted->SetText(QString("changed inside the slot %1").arg(round));
+        viewer->FrameStepDone();
+        const bool insideSlot = sinceFrame.elapsed() < 8;
+        QTest::qWait(30);
+        if (!insideSlot || sinceFrame.elapsed() > 80 || viewer->ExposedFrames() != exposed) {
+            continue;
+        }
+        EXPECT_EQ(presented(), before);
+        // The first step past the slot draws at once.
+        viewer->FrameStepDone();
+        EXPECT_EQ(presented(), before + 1);
+        checked = true;
+    }
+    ASSERT_TRUE(checked) << "no round could change the scene inside a refresh slot";
 
     // Should the steps stop, a waiting change is still drawn.
+    const std::uint64_t before = presented();
     highlighted->SetText("no step follows");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return presented() > before + 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presented() > before; }, 2000));
 }
 
 TEST_F(ViewerTest, ReportsMouseEventsForTheWindowToRoute) {
