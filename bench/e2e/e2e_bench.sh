@@ -7,7 +7,8 @@
 # The host alone (--no-vis) is measured in the same run, so the display's own share is
 # the difference.
 #
-#   bench/e2e/e2e_bench.sh [--warmup N] [--seconds N] [--repeat N] [--msg ZELVARO_MSG] STAGE...
+#   bench/e2e/e2e_bench.sh [--warmup N] [--seconds N] [--repeat N] [--case CASE]...
+#                          [--msg ZELVARO_MSG] STAGE...
 #
 # STAGE is a staged player folder (build/stage). Several stages (say, before and after a
 # change) are measured in turns, case by case, so that load from other programs falls on
@@ -18,6 +19,7 @@
 #               the small window: about 18 pixels a second)
 #   field-18    the same with the cube field at radius 18
 #   paused      the cube field at radius 18, the song paused, no input
+# --case picks cases to run (all four without it).
 # Measuring starts --warmup seconds (default 12) into the first song, when its lyrics
 # have begun to scroll, and lasts --seconds (default 10). "frames/s" counts the frames
 # that reached the screen; "compose" is the time from the end of drawing the scene to
@@ -28,6 +30,7 @@ warmup=12
 seconds=10
 repeat=1
 msg=""
+cases=()
 stages=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -35,16 +38,26 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
     --msg) msg=$2; shift 2 ;;
-    -h | --help) sed -n '2,23p' "$0"; exit 0 ;;
+    --case)
+        case "$2" in
+        host-only | lyrics | field-18 | paused) cases+=("$2") ;;
+        *) echo "unknown case $2 (host-only, lyrics, field-18, paused)" >&2; exit 2 ;;
+        esac
+        shift 2 ;;
+    -h | --help) sed -n '2,26p' "$0"; exit 0 ;;
     *) stages+=("$(cd "$1" && pwd)"); shift ;;
     esac
 done
 if [ ${#stages[@]} -eq 0 ]; then
-    echo "usage: $0 [--warmup N] [--seconds N] [--repeat N] [--msg ZELVARO_MSG] STAGE..." >&2
+    echo "usage: $0 [--warmup N] [--seconds N] [--repeat N] [--case CASE]..." \
+        "[--msg ZELVARO_MSG] STAGE..." >&2
     exit 2
 fi
 if [ -z "$msg" ]; then
     msg=$(dirname "${stages[0]}")/tools/msg/zelvaro-msg
+fi
+if [ ${#cases[@]} -eq 0 ]; then
+    cases=(host-only lyrics field-18 paused)
 fi
 for stage in "${stages[@]}"; do
     if [ ! -x "$stage/zelvaro" ] || [ ! -f "$stage/demo/demo.m3u" ]; then
@@ -171,7 +184,7 @@ for i in "${!stages[@]}"; do
     echo "stage $((i + 1)): ${stages[$i]}"
 done
 for r in $(seq "$repeat"); do
-    for case in host-only lyrics field-18 paused; do
+    for case in "${cases[@]}"; do
         for i in "${!stages[@]}"; do
             run_case "${stages[$i]}" "$case" "stage $((i + 1))"
         done
