@@ -259,8 +259,15 @@ void ThreadQueue::Accept(WindowHandle handle, int& calls) {
         }
         const std::uint64_t id = nextId_++;
         connections_.push_back(std::make_unique<Connection>(id, std::move(fd), handle));
-        Changed();
-        Read(id, calls);  // the request has usually arrived with the connection
+        // The request has usually arrived with the connection and is served at once; only
+        // one still on its way is announced for watching. A display polls several times a
+        // second, and an event loop that set up a watch for each of those connections and
+        // took it down again would do most of its work on that.
+        Read(id, calls);
+        if (std::any_of(connections_.begin(), connections_.end(),
+                        [&](const auto& c) { return c->id == id; })) {
+            Changed();
+        }
     }
 }
 

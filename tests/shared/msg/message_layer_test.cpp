@@ -330,6 +330,37 @@ TEST_F(MessageLayer, MalformedFramesAreClosedWithoutReply) {
     EXPECT_EQ(recorder.messages.size(), std::size(cases));
 }
 
+TEST_F(MessageLayer, OnlyRequestsStillOnTheirWayAreWatched) {
+    RawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeRawTarget(target));
+    const std::string frame = EncodeRequest(target.h, WM_USER, 1, 2, "payload");
+    const std::vector<PumpDescriptor> listeners = PumpDescriptors();
+    std::vector<std::vector<PumpDescriptor>> announced;
+    const PumpObserver observer([&] { announced.push_back(PumpDescriptors()); });
+
+    // Whole on arrival: served without the event loop ever watching the connection.
+    RawClient whole(target.path);
+    ASSERT_TRUE(whole.Send(frame));
+    EXPECT_TRUE(PumpUntil([&] { return whole.Closed(); }));
+    EXPECT_EQ(whole.Received(), EncodeReply(3, ""));
+    for (const auto& descriptors : announced) {
+        EXPECT_EQ(descriptors, listeners);
+    }
+
+    // In two parts: watched until the rest comes.
+    announced.clear();
+    RawClient split(target.path);
+    ASSERT_TRUE(split.Send(frame.substr(0, 10)));
+    ProcessMessages(20ms);
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back().size(), listeners.size() + 1);
+    ASSERT_TRUE(split.Send(frame.substr(10)));
+    EXPECT_TRUE(PumpUntil([&] { return split.Closed(); }));
+    EXPECT_EQ(split.Received(), EncodeReply(3, ""));
+    EXPECT_EQ(PumpDescriptors(), listeners);
+    EXPECT_EQ(target.recorder.messages.size(), 2u);
+}
+
 TEST_F(MessageLayer, StalledConnectionsNeverDelayAnotherSender) {
     RawTarget target;
     ASSERT_NO_FATAL_FAILURE(MakeRawTarget(target));
