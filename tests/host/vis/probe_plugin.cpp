@@ -79,8 +79,10 @@ int Render(winampVisModule* m) {
     const bool filled = !std::all_of(row, row + 576, [](unsigned char v) { return v == kPoison; });
     const auto peak = std::max_element(row, row + 576) - row;
     const int value = row[peak];
-    Log("render thread=%s filled=%d peak=%d value=%d", ThreadName(), filled, static_cast<int>(peak),
-        value);
+    if (g_log != nullptr) {  // the thread check costs system calls: only when logging
+        Log("render thread=%s filled=%d peak=%d value=%d", ThreadName(), filled,
+            static_cast<int>(peak), value);
+    }
     std::memset(m->spectrumData[0], kPoison, sizeof m->spectrumData[0]);
     if (filled && value > 0) {
         ++g_heard;
