@@ -20,6 +20,7 @@
 #   field-18    the same with the cube field at radius 18
 #   paused      the cube field at radius 18, the song paused, no input
 # --case picks cases to run (all four without it).
+# With --repeat N each stage and case runs N times in turns, and the medians follow.
 # Measuring starts --warmup seconds (default 12) into the first song, when its lyrics
 # have begun to scroll, and lasts --seconds (default 10). "frames/s" counts the frames
 # that reached the screen; "compose" is the time from the end of drawing the scene to
@@ -44,7 +45,7 @@ while [ $# -gt 0 ]; do
         *) echo "unknown case $2 (host-only, lyrics, field-18, paused)" >&2; exit 2 ;;
         esac
         shift 2 ;;
-    -h | --help) sed -n '2,26p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
     *) stages+=("$(cd "$1" && pwd)"); shift ;;
     esac
 done
@@ -186,8 +187,25 @@ done
 for r in $(seq "$repeat"); do
     for case in "${cases[@]}"; do
         for i in "${!stages[@]}"; do
-            run_case "${stages[$i]}" "$case" "stage $((i + 1))"
+            run_case "${stages[$i]}" "$case" "stage $((i + 1))" | tee -a "$work/results"
         done
     done
 done
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$repeat" -gt 1 ]; then
+    # One round can be far off on a shared machine: the median of the rounds.
+    echo "median of $repeat rounds:"
+    python3 - "$work/results" <<'EOF'
+import re, statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    m = re.match(r"(stage \d+)\s+(\S+)\s+cpu\s+(\S+) %\s+frames/s\s+(\S+)\s+"
+                 r"render->screen p50\s+(\S+) p99\s+(\S+) ms", line)
+    if m:
+        rows.setdefault((m[2], m[1]), []).append([float(v) for v in m.groups()[2:]])
+for (case, label), runs in rows.items():
+    cpu, rate, p50, p99 = (statistics.median(col) for col in zip(*runs))
+    print(f"{label:<8} {case:<10} cpu {cpu:6.1f} %   frames/s {rate:6.1f}   "
+          f"render->screen p50 {p50:6.2f} p99 {p99:6.2f} ms")
+EOF
+fi
