@@ -97,8 +97,11 @@ void CubeField::Changed() {
 
 void CubeField::Draw(SceneRenderer& renderer) const {
     const std::size_t cubes = centres_.size();
+    if (cubes == 0) {
+        return;
+    }
     for (std::size_t s = 0; s < sideNormals_.size(); ++s) {
-        if (cubes == 0 || (!drawAllSides_ && renderer.CertainlyBackFacing(sideNormals_[s]))) {
+        if (!drawAllSides_ && renderer.CertainlyBackFacing(sideNormals_[s])) {
             continue;
         }
         const auto first = static_cast<unsigned>(s * cubes * 4);
