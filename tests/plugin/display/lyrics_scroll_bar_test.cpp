@@ -8,20 +8,27 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWindow>
+#include <functional>
 
 #include "plugin/display/lyrics_scroll_bar.h"
 
 namespace zelvaro {
 namespace {
 
+// Paints of the bar, and exposures of its window (the window system asking for a paint
+// of its own, as when another test's window moves over it on a shared X server).
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    int exposures = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++paints;
+        } else if (event->type() == QEvent::Expose) {
+            ++exposures;
         }
         return false;
     }
@@ -48,22 +55,31 @@ protected:
         bar_.installEventFilter(&counter_);
         bar_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar_));
-        Settle();
+        bar_.windowHandle()->installEventFilter(&counter_);
     }
 
-    // Lets pending paints happen and starts counting afresh.
+    // Waits until no paint comes for a while, then counts afresh.
     void Settle() {
-        QTest::qWait(50);
-        counter_.paints = 0;
+        for (int i = 0; i < 40; ++i) {
+            counter_.paints = 0;
+            QTest::qWait(40);
+            if (counter_.paints == 0) {
+                return;
+            }
+        }
     }
 
-    // Steps the value up by one until the thumb moves; the steps taken, or -1.
-    int StepUntilThumbMoves() {
-        const QRect start = bar_.Thumb();
-        for (int step = 1; step < 1000; ++step) {
-            bar_.setValue(bar_.value() + 1);
-            if (bar_.Thumb() != start) {
-                return step;
+    // The paints that `step` causes, from a quiet bar at `from`; a round in which the
+    // window system exposed the bar is run again. -1 when every round was disturbed.
+    int PaintsOf(int from, const std::function<void()>& step) {
+        for (int round = 0; round < 10; ++round) {
+            bar_.setValue(from);
+            Settle();
+            const int exposures = counter_.exposures;
+            step();
+            QTest::qWait(50);
+            if (counter_.exposures == exposures) {
+                return counter_.paints;
             }
         }
         return -1;
@@ -74,36 +90,41 @@ protected:
 };
 
 TEST_F(LyricsScrollBarTest, RepaintsOnlyWhenTheThumbMoves) {
+    // A value one step on leaves the thumb in place: nothing to repaint.
     bar_.setValue(1000);
-    Settle();
     const QRect before = bar_.Thumb();
     bar_.setValue(1001);
-    QTest::qWait(50);
     ASSERT_EQ(bar_.Thumb(), before) << "the range must be wide enough for a step to hide";
-    EXPECT_EQ(counter_.paints, 0) << "a step that leaves the thumb in place repaints nothing";
+    EXPECT_EQ(PaintsOf(1000, [&] { bar_.setValue(1001); }), 0);
 
-    ASSERT_GT(StepUntilThumbMoves(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter_.paints > 0; }, 1000))
-        << "the thumb moved but the bar was not repainted";
-    Settle();
-    // Back to where it was painted last: nothing to repaint.
-    const int at = bar_.value();
-    bar_.setValue(at + 1);
-    bar_.setValue(at);
-    QTest::qWait(50);
-    EXPECT_EQ(counter_.paints, 0);
+    // Stepping on until the thumb moves repaints.
+    int moved = -1;
+    EXPECT_GT(PaintsOf(1000,
+                       [&] {
+                           const QRect start = bar_.Thumb();
+                           while (bar_.Thumb() == start && bar_.value() < 2000) {
+                               bar_.setValue(bar_.value() + 1);
+                           }
+                           moved = bar_.value();
+                       }),
+              0);
+    ASSERT_GT(moved, 1001);
+    ASSERT_LT(moved, 2000);
+
+    // Away and back to where it was painted last: nothing to repaint.
+    EXPECT_EQ(PaintsOf(moved,
+                       [&] {
+                           bar_.setValue(moved + 1);
+                           bar_.setValue(moved);
+                       }),
+              0);
 }
 
 TEST_F(LyricsScrollBarTest, ReachingAnEndOrChangingTheRangeRepaints) {
-    bar_.setValue(1);
-    Settle();
-    bar_.setValue(0);  // the thumb may not move, but the bar is at its top now
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter_.paints > 0; }, 1000));
-
-    bar_.setValue(2000);
-    Settle();
-    bar_.setRange(0, 2500);  // the same value, a different thumb
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter_.paints > 0; }, 1000));
+    // The thumb may not move, but the bar is at its top now.
+    EXPECT_GT(PaintsOf(1, [&] { bar_.setValue(0); }), 0);
+    // The same value, a different thumb.
+    EXPECT_GT(PaintsOf(2000, [&] { bar_.setRange(0, bar_.maximum() == 2500 ? 5000 : 2500); }), 0);
 }
 
 }  // namespace
