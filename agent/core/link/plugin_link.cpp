@@ -28,6 +28,9 @@ msg::WindowHandle PluginLink::Handle() const {
 
 msg::MessageReply PluginLink::WindowProc(const msg::Message& m) {
     if (m.msg == discoveryMessageId_ && m.lParam == DiscoveryRequestCode) {
+        if (!IsPeerWindow(m.wParam, Handle())) {
+            return 0;
+        }
         pluginWindow_ = static_cast<msg::WindowHandle>(m.wParam);
         // Sent from here, so the plug-in lists us before its broadcast returns.
         (void)msg::SendMessage(pluginWindow_, kReplyMessage, DiscoveryReplyCode, Handle());

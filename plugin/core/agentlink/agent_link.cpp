@@ -15,7 +15,7 @@ void AgentLink::BroadcastAgentDiscovery() {
 }
 
 std::int64_t AgentLink::OnAgentReply(std::int64_t wParam, std::int64_t lParam) {
-    if (wParam != DiscoveryReplyCode) {
+    if (wParam != DiscoveryReplyCode || !IsPeerWindow(lParam, displayWindow_)) {
         return 0;
     }
     const auto agent = static_cast<msg::WindowHandle>(lParam);

@@ -30,7 +30,8 @@ public:
     // broadcast, so they are listed when it returns.
     void BroadcastAgentDiscovery();
     // The reply message's handler: ReplyAdded, ReplyAlreadyKnown, or 0 when refused
-    // (not a discovery reply, or kMaxAgentWindows live windows are known already; dead
+    // (not a discovery reply, a handle that names no other window, or kMaxAgentWindows
+    // live windows are known already; dead
     // ones are dropped first to make room).
     std::int64_t OnAgentReply(std::int64_t wParam, std::int64_t lParam);
     // Sends the string to every live agent window (dead ones are dropped first); true

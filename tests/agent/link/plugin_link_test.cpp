@@ -90,6 +90,24 @@ TEST_F(PluginLinkTest, MessagesThatAreNotTheLinksChangeNothing) {
     EXPECT_EQ(closes, 0);
 }
 
+TEST_F(PluginLinkTest, ADiscoveryNamingNoOtherWindowIsIgnored) {
+    // Taken as the plug-in's window, these would send the agent's statuses back into its
+    // own handler (or to every window), where each reads as a new song request.
+    const std::int64_t own = agent.Handle();
+    for (const std::int64_t named :
+         {std::int64_t{0}, std::int64_t{0xFFFF}, own, (std::int64_t{1} << 32) | 0xFFFF,
+          (std::int64_t{1} << 32) | own}) {
+        EXPECT_EQ(msg::SendMessage(agent.Handle(), agent.DiscoveryMessageId(), named,
+                                   DiscoveryRequestCode)
+                      .result,
+                  0)
+            << named;
+        EXPECT_EQ(agent.PluginWindow(), msg::kNoWindow) << named;
+        EXPECT_FALSE(agent.SendToPlugin("Searching..")) << named;
+    }
+    EXPECT_TRUE(songs.empty());
+}
+
 TEST_F(PluginLinkTest, OnlyTheExactCloseCommandCloses) {
     const msg::WindowHandle a = agent.Handle();
     for (const std::string s :

@@ -85,6 +85,19 @@ TEST_F(AgentLinkTest, FirstRequestFailsThenTheBroadcastMakesBothSidesKnown) {
     EXPECT_EQ(link->AgentWindows.size(), 1u);
 }
 
+TEST_F(AgentLinkTest, AReplyNamingNoOtherWindowIsRefused) {
+    // Listed, these would send song requests to the display itself or to every window.
+    const std::int64_t own = display->Handle();
+    for (const std::int64_t named :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{0xFFFF}, own,
+          (std::int64_t{1} << 32) | 0xFFFF, (std::int64_t{1} << 32) | own}) {
+        EXPECT_EQ(link->OnAgentReply(DiscoveryReplyCode, named), 0) << named;
+    }
+    EXPECT_TRUE(link->AgentWindows.empty());
+    EXPECT_FALSE(link->SendToAgent("Artist - Title"));
+    EXPECT_TRUE(statuses.empty());
+}
+
 TEST_F(AgentLinkTest, NoAgentRunningOrKnownMissing) {
     EXPECT_FALSE(link->DeliverToAgent("Song", [] { return false; }));
     EXPECT_TRUE(link->AgentWindows.empty());
