@@ -56,7 +56,8 @@ void FiltersUpdater::OnFinished() {
     reply->deleteLater();
     FiltersUpdateResult result = FiltersUpdateResult::EmptyBody;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!tooLarge_ && (reply->error() == QNetworkReply::NoError || status.isValid())) {
+    if (!tooLarge_ && !TransferBrokeOff(reply->error()) &&
+        (reply->error() == QNetworkReply::NoError || status.isValid())) {
         const QByteArray body = reply->readAll();
         if (body.size() <= kMaxBodyBytes) {
             result = ApplyFiltersDownload(

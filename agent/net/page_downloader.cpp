@@ -148,7 +148,9 @@ void QtPageDownloader::OnFinished() {
     }
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     const QString error = reply->errorString();
-    const bool failed = reply->error() != QNetworkReply::NoError && !answered;
+    // An error status comes with a page of its own, which is kept.
+    const bool failed =
+        TransferBrokeOff(reply->error()) || (reply->error() != QNetworkReply::NoError && !answered);
     const std::string contentType = ContentType();
     DropReply(false);
     if (listener_ == nullptr) {

@@ -24,6 +24,14 @@ namespace zelvaro {
 // it can tell a page that was cut off.
 inline constexpr std::size_t kPageBodyBytes = kPageByteLimit + 1;
 
+// Whether a finished reply's transfer broke off: the connection or a proxy failed, the
+// server closed before the body was whole, or the transfer timed out. Such a reply may
+// carry a status and part of a body, which is never a whole page. An error status from
+// the server (404, 500, ...) with its body is not a broken transfer.
+[[nodiscard]] inline bool TransferBrokeOff(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
 class QtPageDownloader final : public QObject, public PageDownloader {
 public:
     // A transfer that stalls this long fails instead of holding the search for ever.

@@ -71,6 +71,13 @@ inline HttpResponse UnsizedPage(std::string body) {
     r.announceLength = false;
     return r;
 }
+// Announces `announced` bytes of body, sends `body` (fewer) and closes: a transfer cut
+// short after the headers.
+inline HttpResponse CutShortPage(std::string body, std::size_t announced) {
+    HttpResponse r = UnsizedPage(std::move(body));
+    r.headers.emplace_back("Content-Length", std::to_string(announced));
+    return r;
+}
 inline HttpResponse SlowPage(std::string body, std::size_t pauseAfter, int pauseMs) {
     HttpResponse r = Page(std::move(body));
     r.pauseAfter = pauseAfter;

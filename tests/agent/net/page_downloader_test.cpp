@@ -122,6 +122,21 @@ TEST_F(DownloaderTest, ErrorStatusWithBodyIsAPageEmptyBodyIsAFailure) {
     EXPECT_FALSE(listener.body);
 }
 
+TEST_F(DownloaderTest, ABodyCutShortAfterTheHeadersIsAFailure) {
+    for (const int status : {200, 404}) {
+        listener = {};
+        server.handler = [status](const HttpRequest&) {
+            testing::HttpResponse r = testing::CutShortPage(std::string(1000, 'x'), 4000);
+            r.status = status;
+            return r;
+        };
+        Fetch("http://www.site.test/cut");
+        EXPECT_TRUE(listener.failure) << status;
+        EXPECT_FALSE(listener.body) << status;
+        EXPECT_EQ(listener.ends, 1) << status;
+    }
+}
+
 TEST_F(DownloaderTest, UnreachableHostFails) {
     server.handler = [](const HttpRequest&) { return testing::DroppedConnection(); };
     Fetch("http://www.site.test/x");

@@ -175,7 +175,11 @@ TEST(FiltersUpdaterOverHttp, ReplacesFiltersOnlyWithAGoodFile) {
     settings.FiltersUpdateUrl = "http://www.maker.test/Downloads/Filters.ini";
     std::string good = "[Filter0]\nUrl=www.fresh.test\nDescription=" + std::string(600, 'd') + "\n";
     int status = 500;
+    bool cutShort = false;
     server.handler = [&](const HttpRequest&) {
+        if (cutShort) {  // a good start, then the connection closes
+            return testing::CutShortPage(good, good.size() + 2000);
+        }
         return status == 200 ? testing::Page(good)
                              : testing::StatusPage(500, "Oops", std::string(800, 'e'));
     };
@@ -189,6 +193,11 @@ TEST(FiltersUpdaterOverHttp, ReplacesFiltersOnlyWithAGoodFile) {
     };
     EXPECT_EQ(runOnce(), FiltersUpdateResult::NotSuccessful);
     EXPECT_FALSE(std::filesystem::exists(dir / "Filters.ini"));
+    cutShort = true;
+    EXPECT_NE(runOnce(), FiltersUpdateResult::Replaced);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Filters.ini"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "FiltersTemp.ini"), 800u);  // the error page's
+    cutShort = false;
     status = 200;
     EXPECT_EQ(runOnce(), FiltersUpdateResult::Replaced);
     EXPECT_EQ(LoadFilters(dir.path()).at(0).Url, "www.fresh.test");
