@@ -216,11 +216,13 @@ void TPerformDownload::HandlePage(std::string text) {
 void TPerformDownload::ReadResultsPage() {
     StartPageMatchBudget();
     std::optional<std::string> link;
+    bool builtFromName = false;
     while (filterIndex_ < filters_.size()) {
         const TFilter& f = filters_[filterIndex_];
         if (f.Enabled) {
             link = LinkForFilter(f.Url);
             if (link) {
+                builtFromName = FixedSiteIn(f.Url);
                 break;
             }
         }
@@ -237,7 +239,9 @@ void TPerformDownload::ReadResultsPage() {
     host_.SetStatusLine(*link + "....");
     stage_ = TDownloadStage::LyricPage;
     currentExpression_ = filters_[filterIndex_].RegExpr;
-    Fetch(*link);
+    // A link made from the song name goes out in the search's code page, as the search
+    // address does; one found on the results page is sent as the page wrote it.
+    Fetch(builtFromName ? EncodeHighBytes(*link) : *link);
 }
 
 void TPerformDownload::LyricPageArrived() {

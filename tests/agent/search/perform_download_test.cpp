@@ -213,6 +213,19 @@ TEST_F(SearchTest, FixedSiteLinkIsBuiltFromTheName) {
     EXPECT_EQ(web.requested[1], "http://fixed.test/t/the band/dont stop.html");
 }
 
+TEST_F(SearchTest, FixedSiteLinkGoesOutInTheSearchCodePage) {
+    settings.LyricsSiteHost = "fixed.test";
+    UseFilters({Site("fixed.test", "<p>(.*?)</p>")});
+    ServeResults("no links");
+    web.pages["http://fixed.test/%C9/%C9t%E9/x.html"] = FakePage{"<p>one<br>two<br>three</p>"};
+    Run("\u00C9t\u00E9 - X");
+
+    ASSERT_EQ(host.outcome, SearchOutcome::Done);
+    EXPECT_EQ(web.requested[1], "http://fixed.test/%C9/%C9t%E9/x.html");
+    // The plug-in is shown the link as it reads.
+    EXPECT_THAT(host.sent, ::testing::Contains("http://fixed.test/\u00C9/\u00C9t\u00E9/x.html"));
+}
+
 TEST_F(SearchTest, UnreachableSearchEngineEndsWithErrorConnecting) {
     UseFilters({Site("www.a.test")});
     Run("Band - Song");  // the results page is not served
