@@ -1,8 +1,10 @@
 #include "host/core/playlist/playlist.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "shared/text/percent_encoding.h"
 #include "shared/text/text_codec.h"
@@ -11,6 +13,17 @@ namespace zelvaro::host {
 namespace {
 
 constexpr int kMaxPlaylistDepth = 4;
+// Entries looked at in one build at most: playlists that list other playlists many
+// times each would otherwise multiply into more songs than memory holds.
+constexpr std::size_t kMaxPlaylistEntries = 200'000;
+
+struct Expansion {
+    PlaylistBuild build;
+    // The playlists being read, outermost first, as canonical paths.
+    std::vector<std::filesystem::path> chain;
+    std::size_t entries = 0;
+    bool cut = false;
+};
 
 // "scheme://" with a scheme of letters, digits, '+', '-', '.' starting with a letter.
 bool HasScheme(std::string_view s, std::string_view* scheme) {
@@ -41,8 +54,16 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
     return !in.bad();
 }
 
-void Expand(const std::string& entry, const std::filesystem::path& base, int depth,
-            PlaylistBuild& build) {
+void Expand(const std::string& entry, const std::filesystem::path& base, int depth, Expansion& x) {
+    PlaylistBuild& build = x.build;
+    if (x.entries >= kMaxPlaylistEntries) {
+        if (!std::exchange(x.cut, true)) {
+            build.errors.push_back("more than " + std::to_string(kMaxPlaylistEntries) +
+                                   " entries; the rest is left out");
+        }
+        return;
+    }
+    ++x.entries;
     const std::string path = ResolveEntry(entry, base);
     if (path.empty()) {
         build.errors.push_back("not a local file: " + entry);
@@ -57,6 +78,14 @@ void Expand(const std::string& entry, const std::filesystem::path& base, int dep
         build.paths.push_back(path);
         return;
     }
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+    if (ec) {
+        canonical = path;
+    }
+    if (std::find(x.chain.begin(), x.chain.end(), canonical) != x.chain.end()) {
+        build.errors.push_back("playlist includes itself: " + path);
+        return;
+    }
     if (depth >= kMaxPlaylistDepth) {
         build.errors.push_back("playlists nested too deeply: " + path);
         return;
@@ -68,9 +97,11 @@ void Expand(const std::string& entry, const std::filesystem::path& base, int dep
     }
     const auto text = text::DecodeFileBytes(bytes).text;
     const auto dir = std::filesystem::path(path).parent_path();
+    x.chain.push_back(canonical);
     for (const auto& e : ParseM3uEntries(text)) {
-        Expand(e, dir, depth + 1, build);
+        Expand(e, dir, depth + 1, x);
     }
+    x.chain.pop_back();
 }
 
 }  // namespace
@@ -127,11 +158,11 @@ std::string ResolveEntry(std::string_view entry, const std::filesystem::path& ba
 
 PlaylistBuild BuildPlaylist(const std::vector<std::string>& args,
                             const std::filesystem::path& cwd) {
-    PlaylistBuild build;
+    Expansion x;
     for (const auto& arg : args) {
-        Expand(arg, cwd, 0, build);
+        Expand(arg, cwd, 0, x);
     }
-    return build;
+    return std::move(x.build);
 }
 
 }  // namespace zelvaro::host

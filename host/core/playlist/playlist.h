@@ -27,7 +27,8 @@ struct PlaylistBuild {
 
 // Expands command-line arguments (files and playlists) relative to `cwd`. Entries
 // naming no existing regular file are left out with an error line each; playlists
-// inside playlists are expanded too, up to a small depth.
+// inside playlists are expanded too, up to a small depth, except one inside itself
+// (directly or through others); at most 200,000 entries are looked at.
 [[nodiscard]] PlaylistBuild BuildPlaylist(const std::vector<std::string>& args,
                                           const std::filesystem::path& cwd);
 

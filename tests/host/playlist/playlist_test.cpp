@@ -62,7 +62,54 @@ TEST(Playlist, BuildExpandsPlaylistsAndReportsMissingEntriesOneLineEach) {
     EXPECT_EQ(build.errors[0], "no such file: " + dir.File("sub/missing.mp3"));
     EXPECT_EQ(build.errors[1], "not a local file: http://h/x.mp3");
     EXPECT_EQ(build.errors[2], "no such file: " + dir.File("nope.ogg"));
-    EXPECT_EQ(build.errors[3], "playlists nested too deeply: " + dir.File("loop.m3u"));
+    EXPECT_EQ(build.errors[3], "playlist includes itself: " + dir.File("loop.m3u"));
+}
+
+TEST(Playlist, APlaylistInsideItselfIsReadOnceAndFanOutIsBounded) {
+    zelvaro::testing::TempDir dir;
+    Touch(dir.File("a.mp3"));
+    Touch(dir.File("b.mp3"));
+    // Read each time it is named, this one would give its song 15 times.
+    Touch(dir.File("loop.m3u"), "a.mp3\nloop.m3u\n./loop.m3u\n");
+    Touch(dir.File("one.m3u"), "a.mp3\ntwo.m3u\n");
+    Touch(dir.File("two.m3u"), "b.mp3\none.m3u\n");
+    const std::string itself = "playlist includes itself: ";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> paths;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {{"loop.m3u"},
+         {dir.File("a.mp3")},
+         {itself + dir.File("loop.m3u"), itself + dir.File("loop.m3u")}},
+        {{"one.m3u"}, {dir.File("a.mp3"), dir.File("b.mp3")}, {itself + dir.File("one.m3u")}},
+        // Named twice on the command line is no loop: it plays twice.
+        {{"two.m3u", "two.m3u"},
+         {dir.File("b.mp3"), dir.File("a.mp3"), dir.File("b.mp3"), dir.File("a.mp3")},
+         {itself + dir.File("two.m3u"), itself + dir.File("two.m3u")}},
+    };
+    for (const Case& c : cases) {
+        const auto build = BuildPlaylist(c.args, dir.Path());
+        EXPECT_EQ(build.paths, c.paths) << c.args[0];
+        EXPECT_EQ(build.errors, c.errors) << c.args[0];
+    }
+
+    // A thousand times a list of a thousand songs: cut, with one line saying so.
+    std::string thousand;
+    for (int i = 0; i < 1000; ++i) {
+        thousand += "songs.m3u\n";
+    }
+    Touch(dir.File("wide.m3u"), thousand);
+    std::string songs;
+    for (int i = 0; i < 1000; ++i) {
+        songs += "a.mp3\n";
+    }
+    Touch(dir.File("songs.m3u"), songs);
+    const auto wide = BuildPlaylist({"wide.m3u"}, dir.Path());
+    EXPECT_GT(wide.paths.size(), 100'000u);
+    EXPECT_LT(wide.paths.size(), 1'000'000u);
+    EXPECT_EQ(wide.errors,
+              std::vector<std::string>{"more than 200000 entries; the rest is left out"});
 }
 
 TEST(Playlist, Windows1252PlaylistNamesAreDecoded) {
