@@ -1,8 +1,11 @@
 #include "host/core/userdir/autostart.h"
 
-#include <fstream>
 #include <string_view>
 #include <system_error>
+#include <variant>
+
+#include "host/core/cli/command_line.h"
+#include "shared/platform/file_io.h"
 
 namespace zelvaro::host {
 
@@ -109,21 +112,20 @@ std::string SetAutostart(bool enable, const fs::path& file, const std::string& e
         fs::remove(file, ec);
         return ec ? "cannot remove " + file.string() + ": " + ec.message() : "";
     }
-    bool follow = false;
-    for (const auto& arg : args) {
-        follow = follow || arg == "--follow";
-    }
-    if (!follow) {
+    // Read as the player will read them at login: "--follow=vlc" follows, a file
+    // named "--follow" after "--" does not.
+    const auto parsed = ParseCommandLine(args);
+    const auto* commandLine = std::get_if<CommandLine>(&parsed);
+    if (commandLine == nullptr || !commandLine->follow) {
         return "--autostart on starts the follow mode: give --follow too";
     }
     fs::create_directories(file.parent_path(), ec);
     if (ec) {
         return "cannot make " + file.parent_path().string() + ": " + ec.message();
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << AutostartEntry(executable, args);
-    out.close();
-    return out ? "" : "cannot write " + file.string();
+    // Atomic: an entry cut short could run half a command line at every login.
+    const FileWriteResult written = WriteFileAtomically(file, AutostartEntry(executable, args));
+    return written.ok() ? "" : "cannot write " + file.string() + ": " + written.error;
 }
 
 }  // namespace zelvaro::host

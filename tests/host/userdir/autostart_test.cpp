@@ -72,9 +72,24 @@ TEST(Autostart, OnWritesAValidEntryOffRemovesIt) {
               "/home/u/.config/autostart/org.zelvaro.Zelvaro.desktop");
     EXPECT_EQ(AutostartFile("relative", nullptr), "");
 
-    EXPECT_EQ(SetAutostart(true, file, "/opt/z/zelvaro", {"vlc.mp3"}),
-              "--autostart on starts the follow mode: give --follow too");
-    EXPECT_FALSE(fs::exists(file));
+    // The arguments count as the player reads them at login.
+    const std::string refused = "--autostart on starts the follow mode: give --follow too";
+    struct Case {
+        Args args;
+        std::string result;
+    } cases[] = {
+        {{"vlc.mp3"}, refused},
+        {{"--", "--follow"}, refused},  // a file called "--follow"
+        {{"--follow", "--bogus"}, refused},
+        {{"--follow=vlc"}, ""},
+        {{"--follow", "vlc"}, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(file);
+        EXPECT_EQ(SetAutostart(true, file, "/opt/z/zelvaro", c.args), c.result) << c.args.back();
+        EXPECT_EQ(fs::exists(file), c.result.empty()) << c.args.back();
+    }
+    fs::remove(file);
 
     const Args follow = {"--follow", "--capture", "audiotestsrc is-live=true"};
     ASSERT_EQ(SetAutostart(true, file, "/opt/z/zelvaro", follow), "");
