@@ -56,8 +56,11 @@ std::int64_t FollowedPlayers::PositionUs(const Record& r, std::int64_t nowMs) co
     if (r.state == PlayState::Playing) {
         us += static_cast<double>(nowMs - r.baseAtMs) * 1000.0 * r.rate;
     }
-    const double top = r.metadata.lengthUs > 0 ? static_cast<double>(r.metadata.lengthUs)
-                                               : static_cast<double>(INT64_MAX / 2);
+    // Kept well inside the 64-bit range: a length near its top ("endless") turns into
+    // 2^63 as a double, which does not convert back, and seeks add to the result.
+    constexpr std::int64_t kFar = INT64_MAX / 2;
+    const double top =
+        static_cast<double>(r.metadata.lengthUs > 0 ? std::min(r.metadata.lengthUs, kFar) : kFar);
     return static_cast<std::int64_t>(std::clamp(us, 0.0, top));
 }
 

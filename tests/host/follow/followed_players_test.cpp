@@ -157,6 +157,24 @@ TEST_F(FollowedPlayersTest, ANewTrackStartsAtZeroAndIsRead) {
     EXPECT_EQ(Reads(), 1);
 }
 
+TEST_F(FollowedPlayersTest, AnEndlessTrackAtTheFarEndStaysInRange) {
+    for (const std::int64_t lengthUs : {INT64_MAX, INT64_MAX - 100, std::int64_t{-1}}) {
+        auto p = Make();
+        p.Appeared(kAlpha);
+        auto u = Track("Stream", lengthUs);
+        u.playbackStatus = "Paused";
+        u.positionUs = INT64_MAX;
+        u.canSeek = true;
+        p.Updated(kAlpha, u);
+        EXPECT_EQ(p.PositionMs(), INT32_MAX) << lengthUs;
+        sent.clear();
+        p.Back5s();
+        ASSERT_FALSE(sent.empty()) << lengthUs;
+        EXPECT_EQ(sent.front().us, -5'000'000) << lengthUs;
+        EXPECT_EQ(p.PositionMs(), INT32_MAX) << lengthUs;
+    }
+}
+
 TEST_F(FollowedPlayersTest, CommandsBecomeCalls) {
     auto p = Make();
     Playing(p, kAlpha, "Song", 30'000'000);
