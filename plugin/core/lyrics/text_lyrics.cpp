@@ -287,12 +287,13 @@ struct HeaderTag {
 };
 
 // "[name:value]" for a header tag name (any letter case); the value runs to the
-// first "]".
-std::optional<HeaderTag> ReadHeaderTag(std::string_view rest) {
-    const std::size_t colon = rest.find(':');
-    const std::size_t close = rest.find(']');
-    if (rest.empty() || rest[0] != '[' || colon == std::string_view::npos ||
-        close == std::string_view::npos || close < colon) {
+// first "]", which is at `close` (npos: none).
+std::optional<HeaderTag> ReadHeaderTag(std::string_view rest, std::size_t close) {
+    if (rest.empty() || rest[0] != '[' || close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t colon = rest.substr(0, close).find(':');
+    if (colon == std::string_view::npos) {
         return std::nullopt;
     }
     const std::string_view name = rest.substr(1, colon - 1);
@@ -315,6 +316,16 @@ std::string_view ParseRawLine(std::string_view raw, std::vector<std::int32_t>& t
     std::int32_t running = kNoTime;
     std::string_view rest = raw;
     bool headerTagRead = false;
+    // Where the next "]" is, found again only once the rest has moved past it: a line
+    // of many short brackets is read in one pass, not one search to its end per bracket.
+    std::optional<std::size_t> closeAt;
+    const auto nextClose = [&]() -> std::size_t {
+        const std::size_t consumed = raw.size() - rest.size();
+        if (!closeAt || (*closeAt != std::string_view::npos && *closeAt < consumed)) {
+            closeAt = raw.find(']', consumed);
+        }
+        return *closeAt == std::string_view::npos ? std::string_view::npos : *closeAt - consumed;
+    };
     // The first look at the rest always happens; later ones only while it can still
     // hold a stamp.
     for (bool first = true; first || (rest.size() > 1 && rest.front() == '['); first = false) {
@@ -324,7 +335,7 @@ std::string_view ParseRawLine(std::string_view raw, std::vector<std::int32_t>& t
             rest.remove_prefix(stamp->length);
             continue;
         }
-        if (const auto tag = ReadHeaderTag(rest)) {
+        if (const auto tag = ReadHeaderTag(rest, nextClose())) {
             if (tag->name == "offset" && !fileOffsetMs) {
                 fileOffsetMs = ParseInt32(text::Trim(tag->value));
             }
@@ -351,7 +362,7 @@ std::string_view ParseRawLine(std::string_view raw, std::vector<std::int32_t>& t
                 times.push_back(running);
             }
             rest.remove_prefix(chars.Offset(textStart));
-        } else if (const std::size_t close = rest.find(']');
+        } else if (const std::size_t close = nextClose();
                    !rest.empty() && rest.front() == '[' && close != std::string_view::npos) {
             // [n]: milliseconds. A field that is no number repeats the running time.
             if (const auto ms = ParseInt32(rest.substr(1, close - 1))) {

@@ -420,5 +420,30 @@ TEST(TextLyrics, LoadFromTextOrdersLikeAddingLineByLine) {
     }
 }
 
+TEST(TextLyrics, ALineOfManyBracketsIsReadInOnePass) {
+    // Each bracket once searched the rest of the line for ":" and "]": minutes for one
+    // line of a few megabytes (this test then runs into its time limit).
+    struct Case {
+        std::string unit;
+        std::size_t count;
+        std::int32_t timeMs;
+    } cases[] = {
+        {"[1]", 1'000'000, 1}, {"[12:34x", 430'000, 754'000},  // no "]" anywhere
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        text.reserve(c.unit.size() * c.count + 1);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            text += c.unit;
+        }
+        text += "A";
+        TTextLyrics lyrics;
+        lyrics.LoadFromText(text);
+        ASSERT_EQ(lyrics.Lines().size(), c.count) << c.unit;
+        EXPECT_EQ(lyrics.Lines().front(), (TLyricTextLine{"A", c.timeMs})) << c.unit;
+        EXPECT_EQ(lyrics.Lines().back(), (TLyricTextLine{"A", c.timeMs})) << c.unit;
+    }
+}
+
 }  // namespace
 }  // namespace zelvaro
