@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 
+#include "plugin/core/lyrics/text_lyrics.h"
 #include "plugin/core/tags/lyrics3_tag.h"
 #include "shared/text/text_codec.h"
 
@@ -100,6 +101,26 @@ void CutAtNul(std::string& text) {
     }
 }
 
+// Cuts lyrics longer than a lyric file may be back to the end of their last whole line
+// within that size (or of their last whole character when no line ends there): a
+// frame may hold hundreds of megabytes. True when it cut.
+bool CutToLyricFileSize(std::string& text) {
+    if (text.size() <= kMaxLyricFileBytes) {
+        return false;
+    }
+    text.resize(kMaxLyricFileBytes);
+    if (const auto lastBreak = text.find_last_of("\r\n"); lastBreak != std::string::npos) {
+        text.resize(lastBreak + 1);
+        return true;
+    }
+    std::size_t end = text.size();
+    while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80) {
+        --end;
+    }
+    text.resize(end > 0 ? end - 1 : 0);  // the lead byte of a character that may be cut
+    return true;
+}
+
 // The first text frame with this id (TagLib names ID3v2.2 frames by their 2.4 ids).
 const TagLib::ID3v2::TextIdentificationFrame* FirstTextFrame(const TagLib::ID3v2::Tag& tag,
                                                              const char* id) {
@@ -164,6 +185,12 @@ std::string TMp3Tag::ReadId3v2Lyrics(const std::filesystem::path& songFile) {
         }
         std::string text = ToUtf8(lyrics->text(), lyrics->textEncoding() == TagLib::String::Latin1);
         CutAtNul(text);
+        if (CutToLyricFileSize(text)) {
+            Log(kId3v2LyricsLogTitle,
+                "Lyrics frame in \"" + songFile.string() + "\" is larger than " +
+                    std::to_string(kMaxLyricFileBytes / (1024 * 1024)) + " MiB: only its first " +
+                    std::to_string(text.size()) + " bytes were read");
+        }
         return text;
     } catch (const std::exception& e) {
         Log(kId3v2LyricsLogTitle, e.what());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/core/log/plugin_log.h"
+#include "plugin/core/lyrics/text_lyrics.h"
 #include "tests/plugin/mp3_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,6 +61,29 @@ TEST_F(Mp3TagTest, ReadsTheFirstLyricsFrameOfEveryId3v2Version) {
         EXPECT_EQ(tag_.ReadId3v2Lyrics(Song(c.tag + MpegFrames() + Id3v1Tag("T"))), c.lyrics);
     }
     EXPECT_TRUE(log_.Entries().empty());
+}
+
+TEST_F(Mp3TagTest, LyricsLargerThanALyricFileAreCutAtALineEnd) {
+    struct Case {
+        std::string unit;
+        std::size_t expected;
+    } cases[] = {
+        {"la\n", kMaxLyricFileBytes - kMaxLyricFileBytes % 3},
+        {"\xD0\x96", kMaxLyricFileBytes - 2},  // one long line: whole characters only
+    };
+    for (const Case& c : cases) {
+        std::string lyrics;
+        while (lyrics.size() <= kMaxLyricFileBytes + 1000) {
+            lyrics += c.unit;
+        }
+        const std::string text = tag_.ReadId3v2Lyrics(
+            Song(Id3v2Tag(4, {{"USLT", LyricsFrameBody(kUtf8, "", lyrics)}}) + MpegFrames()));
+        EXPECT_EQ(text.size(), c.expected);
+        EXPECT_TRUE(text == lyrics.substr(0, c.expected));  // no megabytes in the output
+    }
+    ASSERT_EQ(log_.Entries().size(), 2u);
+    EXPECT_EQ(log_.Entries()[0].where, "TMp3Tag.Id3v2Lyrics Error");
+    EXPECT_NE(log_.Entries()[0].what.find("is larger than 4 MiB"), std::string::npos);
 }
 
 TEST_F(Mp3TagTest, ReadsLyrics3LyricsAsText) {
