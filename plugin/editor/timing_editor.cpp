@@ -103,6 +103,12 @@ TimingEditor::TimingEditor(TimingEditorHost& host, EditScene& scene)
     lyric_->setAcceptDrops(true);
     lyric_->viewport()->installEventFilter(this);
     lyric_->installEventFilter(this);
+    connect(lyric_->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                if (!aligning_) {
+                    changeEnd_ = position + added;
+                }
+            });
     connect(lyric_->document(), &QTextDocument::contentsChanged, this, &TimingEditor::LyricChanged);
     connect(lyric_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
@@ -223,7 +229,12 @@ void TimingEditor::FillFromLyrics() {
     QStringList text;
     for (const TLyricTextLine& line : lyrics.Lines()) {
         timing.push_back(LyricsTimeToString(BakeLyricOffset(line.TimeMs, host_.LyricDelayMs())));
-        text << QString::fromStdString(line.Text);
+        // One block a line, as the column shows them: a paragraph separator would start
+        // a block of its own and a line separator would break the line without a stamp.
+        QString shown = QString::fromStdString(line.Text);
+        shown.replace(QChar::ParagraphSeparator, ' ').replace(QChar::LineSeparator, ' ');
+        shown.replace('\t', QString(kTabWidth, ' '));
+        text << shown;
     }
     if (timing.empty()) {
         timing.push_back(LyricsTimeToString(0));
@@ -253,7 +264,7 @@ std::vector<std::string> TimingEditor::LyricLines() const {
 void TimingEditor::SetTimingLines(const std::vector<std::string>& lines, int caretLine) {
     QStringList text;
     for (const std::string& line : lines) {
-        text << QString::fromStdString(line).left(kMaxStampLength);
+        text << QString::fromStdString(line);
     }
     const int scroll = timing_->verticalScrollBar()->value();
     timing_->setPlainText(text.join('\n'));
@@ -266,22 +277,37 @@ void TimingEditor::LyricChanged() {
     if (aligning_) {
         return;
     }
-    // Tabs become spaces.
-    if (lyric_->document()->find("\t").isNull() == false) {
+    QTextDocument& document = *lyric_->document();
+    // The caret's line after the change, followed through the replacements below.
+    QTextCursor changed(&document);
+    changed.setPosition(std::clamp(changeEnd_, 0, document.characterCount() - 1));
+    // Tabs become spaces, and a line separator (Shift+Enter) a real line break, with a
+    // stamp of its own. Part of the change that brought them, so that one undo takes
+    // both back and no tab comes back to be replaced again.
+    const auto found = [&document](const QString& what, const QTextCursor& from = {}) {
+        return from.isNull() ? document.find(what) : document.find(what, from);
+    };
+    const QString tab("\t");
+    const QString lineSeparator(QChar::LineSeparator);
+    if (!found(tab).isNull() || !found(lineSeparator).isNull()) {
         aligning_ = true;
-        QTextCursor found = lyric_->document()->find("\t");
-        while (!found.isNull()) {
-            found.insertText(QString(kTabWidth, ' '));
-            found = lyric_->document()->find("\t", found);
+        QTextCursor edit(&document);
+        edit.joinPreviousEditBlock();
+        for (QTextCursor at = found(tab); !at.isNull(); at = found(tab, at)) {
+            at.insertText(QString(kTabWidth, ' '));
         }
+        for (QTextCursor at = found(lineSeparator); !at.isNull(); at = found(lineSeparator, at)) {
+            at.insertText("\n");
+        }
+        edit.endEditBlock();
         aligning_ = false;
     }
     std::vector<std::string> timing = TimingLines();
-    const int lyricLines = lyric_->document()->blockCount();
+    const int lyricLines = document.blockCount();
     if (static_cast<int>(timing.size()) == lyricLines) {
         return;
     }
-    AlignTimingLines(timing, lyricLines, lyric_->textCursor().blockNumber() + 1);
+    AlignTimingLines(timing, lyricLines, changed.blockNumber() + 1);
     SetTimingLines(timing, std::min(timing_->CaretLine(), static_cast<int>(timing.size()) - 1));
     ShowCurrentLine();
 }
@@ -369,6 +395,13 @@ void TimingEditor::StampCaretLine(bool moveDown) {
     timing[static_cast<std::size_t>(line)] = LyricsTimeToString(PositionMs());
     const int last = static_cast<int>(timing.size()) - 1;
     SetTimingLines(timing, moveDown ? std::min(line + 1, last) : line);
+    ShowCaret();
+}
+
+void TimingEditor::ShowCaret() {
+    // Stamping runs down the song: the next line to stamp stays in view.
+    timing_->ensureCursorVisible();
+    SyncScroll(*timing_, *lyric_);
 }
 
 void TimingEditor::SeekToCaretLine() {
@@ -451,7 +484,7 @@ std::string TimingEditor::ImportLyricFile(const std::string& path) {
     // The lyrics take the imported lines; Ok still saves where it would have.
     const std::string fileName = lyrics.LyricFileName;
     const std::string songName = lyrics.SongName;
-    lyrics.LoadFromText(text::DecodeFileBytes(read.bytes).text);
+    lyrics.LoadFromText(text::DecodeFileBytes(read.bytes, lyrics.LegacyCharset).text);
     lyrics.LyricFileName = fileName;
     lyrics.SongName = songName;
     FillFromLyrics();
@@ -493,11 +526,7 @@ void TimingEditor::ActionSaveAs() {
     if (chosen.isEmpty()) {
         return;
     }
-    QString path = chosen;
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += ".lrc";
-    }
-    const std::string error = SaveLyricFile(path.toStdString());
+    const std::string error = SaveLyricFile(WithLyricExtension(chosen.toStdString()));
     if (!error.empty()) {
         ShowError(error);
     }

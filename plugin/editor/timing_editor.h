@@ -54,8 +54,6 @@ class TimingEditor final : public QMainWindow, public DisplayModeView {
     Q_DISABLE_COPY_MOVE(TimingEditor)
 
 public:
-    static constexpr int kMaxStampLength = 8;
-
     TimingEditor(TimingEditorHost& host, EditScene& scene);
     ~TimingEditor() override;
 
@@ -100,6 +98,7 @@ public:
     // click stamps the clicked line.
     void SeekToCaretLine();
     void StampCaretLine(bool moveDown);
+    void ShowCaret();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -125,6 +124,9 @@ private:
     bool lengthKnown_ = false;
     bool aligning_ = false;
     bool syncingScroll_ = false;
+    // Where the lyric column's last change ended: the caret's place after it. An undo
+    // reports its change before it moves the caret there.
+    int changeEnd_ = 0;
     // Cursor minus window position at the last press on the background.
     QPoint dragOffset_;
 };

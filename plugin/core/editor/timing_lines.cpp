@@ -61,6 +61,17 @@ std::string EditorSavePath(const std::string& lyricFileName, const std::string& 
     return (std::filesystem::path(lyricsDir) / (songName + ".lrc")).string();
 }
 
+std::string WithLyricExtension(std::string path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot + 1 < name.size() &&
+                              name.find(' ', dot) == std::string::npos;
+    if (!hasExtension) {
+        path += ".lrc";
+    }
+    return path;
+}
+
 std::string LyricFileText(const std::vector<std::string>& timing,
                           const std::vector<std::string>& lyrics) {
     std::string text;

@@ -41,6 +41,10 @@ void AlignTimingLines(std::vector<std::string>& timing, int lyricLines, int care
 // ".lrc" in the lyrics folder. `songName` is the lyrics' name, already cleaned for use
 // as a file name; it is not cleaned again (cleaning twice can change a name, and the
 // lookup would then not find the file).
+// A name chosen in the Save As dialog with ".lrc" added when it has no extension of its
+// own. A part after the last dot that holds a blank is no extension ("R.E.M. - Song").
+[[nodiscard]] std::string WithLyricExtension(std::string path);
+
 [[nodiscard]] std::string EditorSavePath(const std::string& lyricFileName,
                                          const std::string& lyricsDir, const std::string& songName);
 

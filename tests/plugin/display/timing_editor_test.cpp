@@ -38,8 +38,9 @@ std::string ReadAll(const fs::path& p) {
 
 class TimingEditorTest : public testing::DisplayFixture {
 protected:
-    void Open(const std::string& lyricFile = "", const std::string& lyrics = "") {
-        std::ofstream(SettingsFile()) << "[Lyrics]\r\nSearchInternet=0\r\n";
+    void Open(const std::string& lyricFile = "", const std::string& lyrics = "",
+              const std::string& moreSettings = "") {
+        std::ofstream(SettingsFile()) << "[Lyrics]\r\nSearchInternet=0\r\n" << moreSettings;
         if (!lyricFile.empty()) {
             WriteLyricFile(lyricFile, lyrics);
         }
@@ -151,6 +152,97 @@ TEST_F(TimingEditorTest, TheColumnsStayEquallyLong) {
     QTest::keyClick(&lyric, Qt::Key_Delete);
     EXPECT_EQ(Editor().TimingLines().size(), 1u);
     EXPECT_EQ(Editor().LyricLines().size(), 1u);
+}
+
+TEST_F(TimingEditorTest, UndoAlignsByWhereTheUndoneChangeWas) {
+    // The caret stands elsewhere when the undo comes: the stamps follow the change.
+    const struct {
+        const char* name;
+        int line;
+        bool lineStart;
+        Qt::Key key;
+        Lines afterUndo;
+    } cases[] = {
+        {"Enter after line 2",
+         1,
+         false,
+         Qt::Key_Return,
+         {"0:10.00", "0:20.00", "0:30.00", "0:40.00", "0:50.00"}},
+        {"Backspace at the start of line 4",
+         3,
+         true,
+         Qt::Key_Backspace,
+         {"0:10.00", "0:20.00", "0:30.00", "0:50.00", "0:50.00"}},
+    };
+    Open("Band - Song.lrc", kFive);
+    QPlainTextEdit& lyric = Editor().Lyric();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lyric.setFocus();
+        QTextCursor at(lyric.document()->findBlockByNumber(c.line));
+        if (!c.lineStart) {
+            at.movePosition(QTextCursor::EndOfBlock);
+        }
+        lyric.setTextCursor(at);
+        QTest::keyClick(&lyric, c.key);
+        LyricCaretToEndOf(c.line == 1 ? 5 : 0);
+        lyric.undo();
+        EXPECT_EQ(Editor().LyricLines(), (Lines{"one", "two", "three", "four", "five"}));
+        EXPECT_EQ(Editor().TimingLines(), c.afterUndo);
+    }
+}
+
+TEST_F(TimingEditorTest, TabsAndLineSeparatorsKeepUndoAndTheLinesInStep) {
+    Open("Band - Song.lrc", "[00:10.00]a\tb\r\n[00:20.00]two\r\n[00:30.00]three\r\n");
+    QPlainTextEdit& lyric = Editor().Lyric();
+    const std::string eight(8, ' ');
+    EXPECT_EQ(Editor().LyricLines()[0], "a" + eight + "b");
+    // A pasted tab goes with the paste: one undo takes both back.
+    LyricCaretToEndOf(2);
+    lyric.insertPlainText("\nx\ty");
+    EXPECT_EQ(Editor().LyricLines().back(), "x" + eight + "y");
+    lyric.undo();
+    EXPECT_EQ(Editor().LyricLines(), (Lines{"a" + eight + "b", "two", "three"}));
+    EXPECT_EQ(Editor().TimingLines().size(), 3u);
+    lyric.redo();
+    EXPECT_EQ(Editor().LyricLines().back(), "x" + eight + "y");
+    lyric.undo();
+
+    // Shift+Enter breaks the line like Enter, with a stamp for the new line.
+    lyric.setFocus();
+    LyricCaretToEndOf(1);
+    QTest::keyClick(&lyric, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&lyric, "half");
+    EXPECT_EQ(Editor().LyricLines(), (Lines{"a" + eight + "b", "two", "half", "three"}));
+    EXPECT_EQ(Editor().TimingLines(), (Lines{"0:10.00", "0:20.00", "0:30.00", "0:30.00"}));
+}
+
+TEST_F(TimingEditorTest, StampingKeepsTheCaretInViewAndWritesLongTimesWhole) {
+    std::string lyrics;
+    for (int i = 0; i < 80; ++i) {
+        lyrics += "[00:00.00]line " + std::to_string(i) + "\r\n";
+    }
+    Open("Band - Song.lrc", lyrics);
+    CaretTo(0);
+    for (int i = 0; i < 60; ++i) {
+        TimingKey(Qt::Key_Return);
+    }
+    QPlainTextEdit& timing = Editor().Timing();
+    EXPECT_EQ(timing.textCursor().blockNumber(), 60);
+    EXPECT_TRUE(timing.viewport()->rect().contains(timing.cursorRect()));
+    EXPECT_EQ(Editor().Lyric().verticalScrollBar()->value(), timing.verticalScrollBar()->value());
+
+    player_->positionMs = 6'012'340;  // past 100 minutes: three digits
+    TimingKey(Qt::Key_Return);
+    EXPECT_EQ(Editor().TimingLines()[60], "100:12.34");
+}
+
+TEST_F(TimingEditorTest, AnOpenedFileIsReadInTheLegacyCharset) {
+    Open("Band - Song.lrc", kFive, "[Files]\r\nLegacyCharset=windows-1251\r\n");
+    const fs::path file = temp_.path() / "cyrillic.lrc";
+    std::ofstream(file, std::ios::binary) << "[00:01.00]\xCC\xFB \xEF\xE5\xEB\xE8\r\n";
+    Editor().DropFiles({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    EXPECT_EQ(Editor().LyricLines(), Lines{"\xD0\x9C\xD1\x8B \xD0\xBF\xD0\xB5\xD0\xBB\xD0\xB8"});
 }
 
 TEST_F(TimingEditorTest, TheCurrentLineFollowsThePlayAndDoubleClicksSeek) {

@@ -99,5 +99,22 @@ TEST(TimingLinesTest, SavePathAndSavedText) {
     EXPECT_EQ(LyricFileText({}, {}), "");
 }
 
+TEST(TimingLinesTest, SaveAsAddsTheLyricExtensionWhereTheNameHasNone) {
+    const struct {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        {"/l/a", "/l/a.lrc"},
+        {"/l/a.txt", "/l/a.txt"},
+        {"/l/a.LRC", "/l/a.LRC"},
+        {"/l/R.E.M. - Losing It", "/l/R.E.M. - Losing It.lrc"},
+        {"/l/R.E.M. - Losing It.txt", "/l/R.E.M. - Losing It.txt"},
+        {"/l/v1.2/song", "/l/v1.2/song.lrc"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithLyricExtension(c.chosen), c.saved) << c.chosen;
+    }
+}
+
 }  // namespace
 }  // namespace zelvaro
