@@ -74,6 +74,10 @@ bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
 
 std::optional<StripButton> DisplayWindow::StripButtonUnderCursor() const {
     const QPoint p = mapFromGlobal(QCursor::pos());
+    // The cursor may rest anywhere on the screen, below the window too.
+    if (p.y() > height()) {
+        return std::nullopt;
+    }
     return StripButtonAt(p.x(), p.y(), height());
 }
 

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -139,6 +142,29 @@ TEST_F(DisplayInputTest, ButtonsOffTakeNoPressesButStillShowTheHover) {
     Frame(100);
     EXPECT_FLOAT_EQ(form_->Buttons().Ring(StripButton::Play).PitchAngle(), 0);
     EXPECT_FALSE(form_->Buttons().Turning(StripButton::Play));
+}
+
+TEST_F(DisplayInputTest, AHalfTurnStartsAgainOnlyWhileTheCursorIsOnTheStrip) {
+    Open("[Display]\r\nShowButtons=1\r\n[General]\r\nAnimateButtons=1\r\n");
+    const int h = Bottom();
+    const struct {
+        QPoint cursor;
+        bool turnsAgain;
+    } cases[] = {
+        {{45, h - 10}, true},
+        {{45, h + 20}, false},  // below the window, straight under the button
+        {{151, h - 10}, false},
+    };
+    for (const auto& c : cases) {
+        Move({45, h - 10});  // hovered: Play turns
+        QCursor::setPos(form_->mapToGlobal(c.cursor));
+        for (int t = 0; t < 2000; t += 100) {
+            Frame(100);  // past the end of a half turn (1.8 s)
+        }
+        EXPECT_EQ(form_->Buttons().Turning(StripButton::Play), c.turnsAgain) << c.cursor.y();
+    }
+    // The pointer is the X server's (this test runs alone): out of every window's way.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
 }
 
 TEST_F(DisplayInputTest, RightClickOpensTheMenuUnlessTheWheelTurnedMeanwhile) {
