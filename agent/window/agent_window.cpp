@@ -102,11 +102,12 @@ AgentWindow::~AgentWindow() {
 }
 
 bool AgentWindow::Open(std::string& error) {
+    // Searches by hand use the filters too, with or without the link.
+    (void)filtersUpdater_->Start();
     if (!link_.Open()) {
         error = link_.Error();
         return false;
     }
-    (void)filtersUpdater_->Start();
     return true;
 }
 

@@ -214,6 +214,10 @@ void TPerformDownload::HandlePage(std::string text) {
 }
 
 void TPerformDownload::ReadResultsPage() {
+    // The pause may end while a new request waits to replace this search.
+    if (Superseded()) {
+        return;
+    }
     StartPageMatchBudget();
     std::optional<std::string> link;
     bool builtFromName = false;

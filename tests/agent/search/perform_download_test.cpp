@@ -226,6 +226,25 @@ TEST_F(SearchTest, FixedSiteLinkGoesOutInTheSearchCodePage) {
     EXPECT_THAT(host.sent, ::testing::Contains("http://fixed.test/\u00C9/\u00C9t\u00E9/x.html"));
 }
 
+TEST_F(SearchTest, ARequestWaitingWhenThePauseEndsStopsTheOldSearch) {
+    UseFilters({Site("www.a.test", "(x)")});
+    for (const char* results : {"no link here", "<a href=http://www.a.test/1.html>x</a>"}) {
+        SCOPED_TRACE(results);
+        host = testing::RecordingHost();
+        ServeResults(results);
+        Engine().StartSearch("Band - Song");
+        web.Serve();  // the results page: the pause starts
+        ASSERT_TRUE(timer.Pending());
+        const auto sent = host.sent;
+        host.requestWaiting = true;  // the display's next song, during the pause
+        timer.Fire();
+        EXPECT_EQ(host.sent, sent);  // no "Not Found", no link of the old song
+        EXPECT_FALSE(host.outcome);
+        EXPECT_EQ(host.animationStops, 0);
+        EXPECT_FALSE(web.Busy());
+    }
+}
+
 TEST_F(SearchTest, UnreachableSearchEngineEndsWithErrorConnecting) {
     UseFilters({Site("www.a.test")});
     Run("Band - Song");  // the results page is not served

@@ -159,6 +159,25 @@ TEST_F(AgentWindowTest, TrayAnimationAdvancesEveryHundredMillisecondsWhileSearch
     EXPECT_FALSE(form->TrayCycling());
 }
 
+TEST_F(AgentWindowTest, FiltersAreRefreshedEvenWhenTheLinkCannotOpen) {
+    testing::HttpTestServer server;
+    const std::string filters =
+        "[Filter0]\nUrl=www.fresh.test\nDescription=" + std::string(600, 'd') + "\n";
+    server.handler = [&](const testing::HttpRequest&) { return testing::Page(filters); };
+    testing::WriteBytes(dir / "Settings.ini", "[Web]\nUseLrclib=0\nFiltersUpdateUrl=http://" +
+                                                  server.Address() + "/Filters.ini\n");
+    // A runtime folder others may write to: the message layer refuses it.
+    std::filesystem::create_directories(dir / "open");
+    std::filesystem::permissions(dir / "open", std::filesystem::perms::all);
+    ::setenv("ZELVARO_RUNTIME_DIR", (dir / "open").c_str(), 1);
+    form = std::make_unique<AgentWindow>(dir.path());
+    std::string error;
+    EXPECT_FALSE(form->Open(error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "Filters.ini"); }));
+    ::setenv("ZELVARO_RUNTIME_DIR", (dir / "rt").c_str(), 1);
+}
+
 TEST_F(AgentWindowTest, FoundLyricsAreShownSavedAndNameTheCaption) {
     form->StartRequest("Band - Song");
     form->LyricsFound({.text = "one  \r\ntwo\r\n\r\n-----------\r\nDownloaded from www.x.test",
