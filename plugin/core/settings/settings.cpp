@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "plugin/core/settings/settings_keys.h"
@@ -36,18 +38,21 @@ std::optional<float> ParseFloat(std::string_view text) {
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
+    if (ec != std::errc() || ptr != end || !std::isfinite(value) ||
+        std::abs(value) > std::numeric_limits<float>::max()) {
         return std::nullopt;
     }
     return static_cast<float>(value);
 }
 
 // General notation with up to 15 significant digits, always with a point, so that a
-// file written here reads back the same on any locale.
+// file written here reads back the same on any locale (printf would follow the user's
+// numeric locale, which a Qt application takes on: "0,75" in German).
 std::string FormatFloat(float value) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", static_cast<double>(value));
-    return buffer;
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                         std::chars_format::general, 15);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
 // The kinds of keys, each with its field, its setter and its default. FontSize has no

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -110,6 +113,7 @@ TEST_F(SettingsTest, StoredValuesAreBroughtIntoRangeAndParsedAsTheFileWritesThem
         {"[Visualization]\nScale=0.51\n", 19, 0.51f, 102, "102%", 0, true},
         {"[Visualization]\nScale=abc\n", 19, 0.5f, 100, "100%", 0, true},
         {"[Visualization]\nScale=2\n", 19, 1.5f, 300, "300%", 0, true},
+        {"[Visualization]\nScale=1e39\n", 19, 0.5f, 100, "100%", 0, true},  // no float
         {"[Visualization]\nVisStyle=0x1\n[Display]\nScroll=yes\n", 19, 0.5f, 100, "100%", 1, true},
         {"[Display]\nScroll=0\n", 19, 0.5f, 100, "100%", 0, false},
         {"[Display]\nScroll=2\n", 19, 0.5f, 100, "100%", 0, true},
@@ -130,6 +134,36 @@ TEST_F(SettingsTest, StoredValuesAreBroughtIntoRangeAndParsedAsTheFileWritesThem
         EXPECT_EQ(s.Scroll, c.scroll);
         EXPECT_EQ(s.Controls().smoothScrollingEnabled, c.scroll);
     }
+}
+
+TEST_F(SettingsTest, TheScaleReadsBackUnderALocaleWithADecimalComma) {
+    // A Qt application takes on the user's locale, numbers included. German is made
+    // here from the system's locale sources, into a folder of the test's own.
+    const auto locales = dir.path() / "locales";
+    std::filesystem::create_directories(locales);
+    const std::string make =
+        "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    if (std::system(make.c_str()) != 0 || std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        ::unsetenv("LOCPATH");
+        GTEST_SKIP() << "no German locale can be made here (Debian package locales)";
+    }
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%.2f", 0.75);
+    EXPECT_STREQ(shown, "0,75") << "the locale is in force";
+
+    WriteSettings("");
+    settings.LoadFromFile(plugins);
+    settings.SetVisScaleSlider(150);
+    (void)settings.SaveSettings();
+    FakeDisplay d;
+    TSettings again(d, nullptr);
+    d.settings = &again;
+    again.LoadFromFile(plugins);
+    std::setlocale(LC_NUMERIC, "C");
+    ::unsetenv("LOCPATH");
+    EXPECT_NE(ReadSettings().find("Scale=0.75\r\n"), std::string::npos);
+    EXPECT_FLOAT_EQ(again.Scale, 0.75f);
 }
 
 TEST_F(SettingsTest, EmptyLyricsDirReadsAsEmpty) {
