@@ -1,41 +1,11 @@
 #include "plugin/core/log/plugin_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 
+#include "shared/platform/file_io.h"
 #include "shared/text/text_codec.h"
 
 namespace zelvaro {
-namespace {
-
-// Replaces the file with `bytes`; false when it cannot be created or fully written.
-bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = true;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) {
-        ok = false;
-    }
-    return ok;
-}
-
-}  // namespace
 
 std::string LocalTimeText() {
     const std::time_t now = std::time(nullptr);
@@ -79,7 +49,8 @@ bool PluginLog::AddToLog(std::string_view where, std::string_view what) {
     for (const LogEntry& entry : entries_) {
         content += FormatLogLine(entry);
     }
-    return WriteWholeFile(filePath_, text::EncodeForFile(content));
+    // Replaced whole or not at all: a full disk must not cost the entries already there.
+    return WriteFileAtomically(filePath_, text::EncodeForFile(content)).ok();
 }
 
 }  // namespace zelvaro

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -76,6 +82,30 @@ TEST(PluginLog, AnUnwritableFileKeepsTheEntryForTheNextWrite) {
     log.SetFilePath(PluginLog::FilePathIn(dir.path()));
     EXPECT_TRUE(log.AddToLog("second", "ok"));
     EXPECT_EQ(ReadBytes(log.FilePath()), "[T]first>lost?\r\n[T]second>ok\r\n");
+}
+
+TEST(PluginLog, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
+    testing::TempDir dir;
+    const auto path = PluginLog::FilePathIn(dir.path());
+    PluginLog log(path, FixedTime("T"));
+    ASSERT_TRUE(log.AddToLog("one", "1"));
+    ASSERT_TRUE(log.AddToLog("two", "2"));
+    const std::string before = ReadBytes(path);
+    // A child whose files may grow only a little past the log's size: a full disk.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 10, before.size() + 10};
+        const bool limited = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        const bool written = log.AddToLog("three", std::string(200, 'x'));
+        std::_Exit(!limited ? 2 : written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as written, 2: no limit";
+    EXPECT_EQ(ReadBytes(path), before);
 }
 
 TEST(PluginLog, StampsEntriesWithTheLocalDateAndTime) {
