@@ -1,6 +1,7 @@
 #include "plugin/core/lookup/song_name.h"
 
 #include <system_error>
+#include <utility>
 
 #include "plugin/core/tags/mp3_tag.h"
 #include "shared/text/text_codec.h"
@@ -8,11 +9,39 @@
 namespace zelvaro {
 namespace {
 
+// In one pass: a title tag can be megabytes long, and replacing in place would move
+// the rest of it at every match.
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (std::size_t at = s.find(from); at != std::string::npos;
-         at = s.find(from, at + to.size())) {
-        s.replace(at, from.size(), to);
+    std::string out;
+    out.reserve(s.size());
+    std::size_t done = 0;
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, done)) {
+        out.append(s, done, at - done);
+        out.append(to);
+        done = at + from.size();
     }
+    out.append(s, done);
+    s = std::move(out);
+}
+
+// Each "(" pairs with the first ")" after it, and the pair goes with what it encloses.
+// A ")" before the first "(" is no closing bracket and stays, and so does a "(" that
+// no ")" follows. One pass, as above.
+void RemoveBracketedText(std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t done = 0;
+    for (;;) {
+        const std::size_t open = s.find('(', done);
+        const std::size_t close = open == std::string::npos ? open : s.find(')', open);
+        if (close == std::string::npos) {
+            break;
+        }
+        out.append(s, done, open - done);
+        done = close + 1;
+    }
+    out.append(s, done);
+    s = std::move(out);
 }
 
 // "Artist - Title", or the title alone when the artist is blank.
@@ -38,16 +67,7 @@ std::string CleanSongName(std::string_view name, bool excludeTextInBrackets) {
         s.resize(s.size() - 4);
     }
     if (excludeTextInBrackets) {
-        // Each "(" pairs with the first ")" after it. A ")" before the first "(" is no
-        // closing bracket and stays, so the removal always moves on and ends.
-        for (;;) {
-            const std::size_t open = s.find('(');
-            const std::size_t close = open == std::string::npos ? open : s.find(')', open);
-            if (close == std::string::npos) {
-                break;
-            }
-            s.erase(open, close - open + 1);
-        }
+        RemoveBracketedText(s);
     }
     return std::string(text::Trim(s));
 }

@@ -43,6 +43,23 @@ TEST(CleanSongName, CleansEveryStepInOrder) {
     }
 }
 
+TEST(CleanSongName, AHugeTitleIsCleanedInOnePass) {
+    // Cleaning in place moved the rest of the name at every match: minutes for a title
+    // tag of a few megabytes (this test then runs into its time limit).
+    const auto repeated = [](std::string_view unit, std::size_t bytes, std::string_view tail) {
+        std::string s;
+        s.reserve(bytes + tail.size());
+        while (s.size() < bytes) {
+            s += unit;
+        }
+        return s + std::string(tail);
+    };
+    constexpr std::size_t kBytes = 8 * 1024 * 1024;
+    EXPECT_EQ(CleanSongName(repeated("()", kBytes, ""), true), "");
+    EXPECT_EQ(CleanSongName(repeated("(a)", kBytes, "b"), true), "b");
+    EXPECT_EQ(CleanSongName(repeated("%20", kBytes, "x"), false), "x");
+}
+
 class GetSongNameTest : public ::testing::Test {
 protected:
     std::string NameOf(const std::string& bytes, std::string_view playerTitle,
