@@ -38,11 +38,18 @@ struct LinkTarget {
     friend bool operator==(const LinkTarget&, const LinkTarget&) = default;
 };
 
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 struct Folder {
     std::string name;  // in its parent; empty for the top folder
     Folder* parent = nullptr;
     dev_t device = 0;
     ino_t inode = 0;
+    // The top folder only: the folders it lies in on the disk, up to "/".
+    std::vector<FolderId> above;
     bool linked = false;  // reached through a symbolic link
     int watch = -1;
     bool readable = false;
@@ -53,12 +60,41 @@ struct Folder {
 // True when the folder, or one it lies in, is the one with this device and inode: a link
 // to it would make the walk go round for ever.
 bool OnChain(const Folder& folder, dev_t device, ino_t inode) {
-    for (const Folder* f = &folder; f != nullptr; f = f->parent) {
+    const Folder* f = &folder;
+    for (;; f = f->parent) {
         if (f->device == device && f->inode == inode) {
             return true;
         }
+        if (f->parent == nullptr) {
+            break;
+        }
     }
-    return false;
+    // Above the lyrics folder too: a link to the home folder or to "/" would otherwise
+    // walk the whole disk.
+    return std::any_of(f->above.begin(), f->above.end(), [&](const FolderId& id) {
+        return id.device == device && id.inode == inode;
+    });
+}
+
+// The folders `folder` lies in, up to "/", both along the path as given and along the
+// path with its links resolved.
+std::vector<FolderId> FoldersAbove(const std::filesystem::path& folder) {
+    std::vector<FolderId> above;
+    const auto addParents = [&above](std::filesystem::path p) {
+        while (p.has_relative_path()) {
+            p = p.parent_path();
+            struct stat st {};
+            if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                above.push_back({st.st_dev, st.st_ino});
+            }
+        }
+    };
+    std::error_code ec;
+    addParents(std::filesystem::absolute(folder, ec).lexically_normal());
+    if (const auto real = std::filesystem::canonical(folder, ec); !ec) {
+        addParents(real);
+    }
+    return above;
 }
 
 // The files of the whole tree in one open-addressing table keyed by the hash of their
@@ -381,6 +417,7 @@ std::vector<std::filesystem::path> ScanForFiles(const std::filesystem::path& fol
         top.device = st.st_dev;
         top.inode = st.st_ino;
     }
+    top.above = FoldersAbove(folder);
     ScanInto(top, folder.string(), includeSubfolders, files, nullptr);
     return Collect(files, top, fileName, includeSubfolders, folder);
 }
@@ -455,6 +492,7 @@ struct LyricFileIndex::Impl final : FolderWatcher {
         tree = std::make_unique<Folder>();
         tree->device = st.st_dev;
         tree->inode = st.st_ino;
+        tree->above = FoldersAbove(folder);
         watchFailed = false;
         if (!ScanInto(*tree, top.string(), true, files, this)) {
             Drop();

@@ -22,8 +22,9 @@ namespace zelvaro {
 // (depth first).
 //
 // Symbolic links to folders are followed (users link collections into their lyrics
-// folder), except a link to the folder it lies in or to one above it, which would make
-// the walk go round for ever: such a link is passed over. A folder reached by two ways
+// folder), except a link to the folder it lies in or to one above it, the lyrics
+// folder's own parents on the disk included, which would make the walk go round for
+// ever or over the whole disk: such a link is passed over. A folder reached by two ways
 // is searched on both, and its files are listed under both paths. Every other link is
 // listed as a file, whatever it points to, a dangling link included: it is the user's
 // file, and reading it tells what became of it.

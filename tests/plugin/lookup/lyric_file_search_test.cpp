@@ -134,6 +134,24 @@ TEST_F(FindLyricFilesTest, LinksThatLeadRoundEndTheWalk) {
     EXPECT_EQ(Find("Song", true), (Paths{"a/b/Song.lrc", "c/to-a/b/Song.lrc"}));
 }
 
+TEST_F(FindLyricFilesTest, LinksAboveTheLyricsFolderArePassedOver) {
+    // The lyrics folder lies in dir_; links lead to dir_ and to "/" (a drive a Windows
+    // prefix maps, say), and the lyrics folder is named once through a link of its own.
+    const fs::path lyrics = dir_.path() / "lyrics";
+    fs::create_directories(lyrics / "a");
+    test::WriteFile(lyrics / "a/Song.lrc", "[00:01.00]la");
+    test::WriteFile(dir_.path() / "Song.lrc", "[00:01.00]outside");
+    fs::create_directory_symlink(dir_.path(), lyrics / "a/parent");
+    fs::create_directory_symlink("/", lyrics / "a/root");
+    fs::create_directory_symlink(lyrics, dir_.path() / "named");
+    for (const fs::path& folder : {lyrics, dir_.path() / "named"}) {
+        SCOPED_TRACE(folder.string());
+        const std::vector<fs::path> expected{folder / "a/Song.lrc"};
+        EXPECT_EQ(ScanForFiles(folder, "Song.lrc", true), expected);
+        EXPECT_EQ(FindLyricFiles(index_, folder, "Song", true), expected);
+    }
+}
+
 TEST_F(FindLyricFilesTest, AFolderThatIsMissingOrUnreadableGivesNothing) {
     Touch("Song.lrc");
     EXPECT_EQ(Find("Song", true), Paths{"Song.lrc"});
