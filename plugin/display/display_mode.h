@@ -38,7 +38,8 @@ public:
     virtual bool MouseMove(QMouseEvent* /*event*/) { return false; }
     virtual bool MouseDown(QMouseEvent* /*event*/) { return false; }
     virtual bool DoubleClick(QMouseEvent* /*event*/) { return false; }
-    virtual bool Wheel(QWheelEvent* /*event*/) { return false; }
+    // One notch of the wheel with nothing held, down or up.
+    virtual bool WheelNotch(bool /*down*/) { return false; }
     virtual bool KeyDown(QKeyEvent* /*event*/) { return false; }
     // The scroll bar moved (by the user or by a program step).
     virtual void ScrollChanged() {}

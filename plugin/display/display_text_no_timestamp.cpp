@@ -226,13 +226,8 @@ void TDisplayTextNoTimestamp::ScrollStep(bool down) {
     PlaceLines(static_cast<float>(scroll_.Position()));
 }
 
-bool TDisplayTextNoTimestamp::Wheel(QWheelEvent* event) {
-    const int steps = event->angleDelta().y();
-    if (steps == 0) {
-        return false;
-    }
-    ScrollStep(steps < 0);
-    event->accept();
+bool TDisplayTextNoTimestamp::WheelNotch(bool down) {
+    ScrollStep(down);
     return true;
 }
 

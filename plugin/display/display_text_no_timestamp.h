@@ -107,7 +107,7 @@ public:
     // the window toggles its maximised size.
     bool DoubleClick(QMouseEvent* event) override;
     // The wheel with nothing held scrolls the lines by hand.
-    bool Wheel(QWheelEvent* event) override;
+    bool WheelNotch(bool down) override;
     // One wheel step of scrolling by hand (also Ctrl+Up and Ctrl+Down).
     void ScrollStep(bool down);
     // The mouse is over (x, y): the line under it shows yellow. True when it is over the

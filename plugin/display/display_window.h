@@ -176,6 +176,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void WheelNotch(bool down, Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -273,6 +274,9 @@ private:
     // The next right-button release opens no menu (the right button turned the wheel or
     // moved the cube field).
     bool suppressMenu_ = false;
+    // The wheel's turn not yet used: less than a notch, in eighths of a degree.
+    int wheelRest_ = 0;
+    static constexpr int kWheelNotch = 120;
     // The view position of the last mouse event.
     QPointF lastMouse_;
     // How far above the window's bottom edge the cube field stands, in pixels.

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cstdlib>
 
 #include "plugin/display/display_window.h"
 
@@ -67,6 +68,11 @@ void DisplayWindow::BuildInput() {
 bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scrollBar_ && event->type() == QEvent::KeyPress) {
         keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    // The wheel over the bar turns the window's wheel too, not the bar by pages.
+    if (watched == scrollBar_ && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -269,9 +275,23 @@ void DisplayWindow::wheelEvent(QWheelEvent* event) {
         QWidget::wheelEvent(event);
         return;
     }
-    const bool down = delta < 0;
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    if (event->buttons() & Qt::RightButton) {
+    // A notch is 120. Fine wheels and touchpads send parts of one, a fast turn several in
+    // one event: every whole notch runs the table once. A turn the other way starts
+    // afresh.
+    if (wheelRest_ != 0 && (wheelRest_ < 0) != (delta < 0)) {
+        wheelRest_ = 0;
+    }
+    wheelRest_ += delta;
+    while (std::abs(wheelRest_) >= kWheelNotch) {
+        const bool down = wheelRest_ < 0;
+        wheelRest_ += down ? kWheelNotch : -kWheelNotch;
+        WheelNotch(down, event->modifiers(), event->buttons());
+    }
+    event->accept();
+}
+
+void DisplayWindow::WheelNotch(bool down, Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+    if (buttons & Qt::RightButton) {
         down ? PlayerVolumeDown() : PlayerVolumeUp();
         suppressMenu_ = true;
     } else if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) {
@@ -280,10 +300,9 @@ void DisplayWindow::wheelEvent(QWheelEvent* event) {
         ChangeTextSize(!down);
     } else if (mods & Qt::ShiftModifier) {
         down ? PlayerVolumeDown() : PlayerVolumeUp();
-    } else if (!CurrentView().Wheel(event)) {
-        (void)lyricsView_->Wheel(event);
+    } else if (!CurrentView().WheelNotch(down)) {
+        (void)lyricsView_->WheelNotch(down);
     }
-    event->accept();
 }
 
 bool DisplayWindow::DisplayKey(QKeyEvent* event) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -210,6 +211,59 @@ TEST_F(DisplayInputTest, TheWheelTableFromTheTop) {
     Wheel(-120);
     EXPECT_EQ(form_->LyricsView().ScrollState().Position(), before + 20);
     EXPECT_TRUE(form_->AutoScrollPaused());
+}
+
+TEST_F(DisplayInputTest, EveryWholeNotchOfTheWheelIsOneStep) {
+    // Fine wheels and touchpads send parts of a notch; a fast turn sends several at once.
+    Open("");
+    Frame(100);
+    const struct {
+        const char* name;
+        std::vector<int> deltas;
+        Qt::KeyboardModifiers mods;
+        int scrolled;
+        int fontSize;
+    } cases[] = {
+        {"eight eighths", {-15, -15, -15, -15, -15, -15, -15, -15}, {}, 20, 20},
+        {"half a notch", {-60}, {}, 0, 20},
+        {"and the other half", {-60}, {}, 20, 20},
+        {"two notches at once", {-240}, {}, 40, 20},
+        {"half up, then a notch down", {60, -120}, {}, 20, 20},
+        // The lines are built again at the new size, from the top: no scroll to compare.
+        {"eighths with Ctrl", {15, 15, 15, 15, 15, 15, 15, 15}, Qt::ControlModifier, -1, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = form_->LyricsView().ScrollState().Position();
+        for (const int delta : c.deltas) {
+            Wheel(delta, {}, c.mods);
+        }
+        if (c.scrolled >= 0) {
+            EXPECT_EQ(form_->LyricsView().ScrollState().Position() - before, c.scrolled);
+        }
+        EXPECT_EQ(form_->FontSize(), c.fontSize);
+    }
+}
+
+TEST_F(DisplayInputTest, TheWheelOverTheScrollBarIsTheWindowsWheel) {
+    Open("");
+    Frame(100);
+    auto* bar = form_->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const auto turn = [bar](int delta, Qt::KeyboardModifiers mods) {
+        const QPointF at(5, 100);
+        QWheelEvent event(at, bar->mapToGlobal(at), {}, {0, delta}, {}, mods, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(bar, &event);
+    };
+    const int before = form_->LyricsView().ScrollState().Position();
+    turn(-120, {});
+    EXPECT_EQ(form_->LyricsView().ScrollState().Position(), before + 20);
+    turn(120, Qt::ControlModifier);
+    EXPECT_EQ(form_->FontSize(), 21);
+    turn(-120, Qt::ShiftModifier);
+    EXPECT_EQ(player_->commands, std::vector<std::int64_t>{cmd::kVolumeDown});
 }
 
 TEST_F(DisplayInputTest, KeysDriveThePlayerAndEveryKeyIsUsedUp) {
