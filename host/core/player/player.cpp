@@ -365,13 +365,19 @@ void Player::StartEntry(std::size_t index) {
     prerolling_ = true;
     pendingPositionNs_ = 0;
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        // The reason is on the bus; ProcessEvents reports it and moves on.
-        GstMessage* msg = gst_bus_pop_filtered(pipeline_->bus.get(), GST_MESSAGE_ERROR);
-        const std::string why = msg != nullptr ? GstErrorText(msg) : "cannot start playback";
-        if (msg != nullptr) {
-            gst_message_unref(msg);
+        // The reason is on the bus, and ProcessEvents reports it and moves on: one
+        // entry that cannot even open per turn of the event loop, not a recursion
+        // through a run of them (a playlist on a drive that went away), and the owner,
+        // watching the bus, sees the list shrink.
+        GstBus* bus = pipeline_->bus.get();
+        if (GstMessage* pending = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+            gst_bus_post(bus, pending);  // back at the end, after what came before it
+        } else {
+            GError* error = g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_STATE_CHANGE,
+                                                "cannot start playback");
+            gst_bus_post(bus, gst_message_new_error(GST_OBJECT(pipeline), error, nullptr));
+            g_error_free(error);
         }
-        OnError(why, false);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "host/core/player/player.h"
 
+#include <poll.h>
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,6 +181,43 @@ TEST_F(PlayerTest, UndecodableEntriesAreReportedOnceAndSkipped) {
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_EQ(p->Count(), 1u);
     EXPECT_EQ(p->CurrentIndex(), 0u);
+}
+
+TEST_F(PlayerTest, EntriesThatCannotOpenAreDroppedOneAtATimeThroughTheBus) {
+    // A playlist whose drive went away: a long run of files that cannot even open.
+    std::vector<std::string> paths(1000, dir.File("gone.wav"));
+    paths.push_back(Wav("good.wav", 2));
+    auto p = MakePlayer(paths);
+    // Dropping them by recursion needed a frame or two per entry: run the start on a
+    // small stack, where that cannot fit.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t starter{};
+    ASSERT_EQ(pthread_create(
+                  &starter, &attr,
+                  [](void* player) -> void* {
+                      static_cast<Player*>(player)->Play();
+                      return nullptr;
+                  },
+                  p.get()),
+              0);
+    pthread_join(starter, nullptr);
+    pthread_attr_destroy(&attr);
+    ASSERT_TRUE(RunUntil(
+        *p, [&] { return p->PositionMs() >= 100; }, 30000));
+    EXPECT_EQ(p->Count(), 1u);
+    EXPECT_EQ(reports.size(), 1000u);
+
+    // Nothing left to play: the owner hears of every drop on the event descriptor, so it
+    // can say so.
+    reports.clear();
+    auto none = MakePlayer({dir.File("gone.wav"), dir.File("gone too.wav")});
+    none->Play();
+    pollfd ready{none->EventFd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&ready, 1, 2000), 1);
+    ASSERT_TRUE(RunUntil(*none, [&] { return none->Count() == 0; }));
+    EXPECT_EQ(reports.size(), 2u);
 }
 
 TEST_F(PlayerTest, AnEmptyPlaylistAnswersZerosAndIgnoresCommands) {
