@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -49,10 +48,10 @@ std::optional<float> ParseFloat(std::string_view text) {
 // file written here reads back the same on any locale (printf would follow the user's
 // numeric locale, which a Qt application takes on: "0,75" in German).
 std::string FormatFloat(float value) {
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                         std::chars_format::general, 15);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    char buffer[64];  // room for any double at this precision: the conversion cannot fail
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                       std::chars_format::general, 15);
+    return std::string(buffer, written.ptr);
 }
 
 // The kinds of keys, each with its field, its setter and its default. FontSize has no
