@@ -1,12 +1,14 @@
-// CPU of the player in follow mode while a display polls it as the plug-in does
-// (length, title and position every 100 ms), following a fake media player on a
-// session bus of the bench's own. Goal: under 1 % of one core, spectrum included.
+// CPU of the player in follow mode while a display polls it for the song's length,
+// title and position every 100 ms, following a fake media player on a session bus of
+// the bench's own. Goal: under 1 % of one core, spectrum included.
 //
-//   BM_FollowHostCpu/0   --no-vis: the player window's answers only
-//   BM_FollowHostCpu/1   with a plug-in rendering every 10 ms (the test probe) and the
-//                        spectrum captured from a live test source in 40 ms buffers
-//                        of 44.1 kHz stereo, as the sound server's monitor delivers
-//                        them
+//   BM_FollowHostCpu/0   --no-vis: the player window's answers only, to a program
+//                        that polls it from outside (over the window's socket)
+//   BM_FollowHostCpu/1   as the user runs it: a plug-in rendering every 10 ms (the
+//                        test probe) that polls from inside the player's process, as
+//                        the display does, and the spectrum captured by the default
+//                        source from the monitor of a sound server of the bench's own
+//                        while another process plays a tone to it
 //
 // Counter host_cpu_percent: the player's user + system time over 30 s of wall time,
 // in percent of one core (all its threads).
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +30,7 @@
 #include "shared/player/player_access.h"
 #include "tests/host/support/host_process.h"
 #include "tests/host/support/private_bus.h"
+#include "tests/host/support/private_sound_server.h"
 #include "tests/host/support/test_audio.h"
 
 namespace zelvaro::host {
@@ -53,13 +57,17 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-void PollFor(std::chrono::milliseconds span) {
+// Polls the player window from this process every 100 ms, or only waits when the
+// plug-in inside the player polls.
+void PollFor(std::chrono::milliseconds span, bool poll) {
     const auto end = Clock::now() + span;
     while (Clock::now() < end) {
-        const WindowHandle w = FindPlayerWindow();
-        benchmark::DoNotOptimize(PlayerLengthSec(w));
-        benchmark::DoNotOptimize(PlayerEntryTitle(w));
-        benchmark::DoNotOptimize(PlayerPositionMs(w));
+        if (poll) {
+            const WindowHandle w = FindPlayerWindow();
+            benchmark::DoNotOptimize(PlayerLengthSec(w));
+            benchmark::DoNotOptimize(PlayerEntryTitle(w));
+            benchmark::DoNotOptimize(PlayerPositionMs(w));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
@@ -68,13 +76,26 @@ void BM_FollowHostCpu(benchmark::State& state) {
     const bool withPlugin = state.range(0) != 0;
     zelvaro::testing::TempDir dir;
     zelvaro::testing::PrivateBus bus;
+    std::unique_ptr<zelvaro::testing::PrivateSoundServer> sound;
+    std::unique_ptr<zelvaro::testing::HostProcess> tone;
+    if (withPlugin) {
+        sound = std::make_unique<zelvaro::testing::PrivateSoundServer>(dir.Path());
+        if (!sound->Problem().empty()) {
+            state.SkipWithError(sound->Problem().c_str());
+            return;
+        }
+        tone = sound->PlaySine(1000);
+    }
     std::filesystem::create_directories(dir.Path() / "runtime");
     std::filesystem::permissions(dir.Path() / "runtime", std::filesystem::perms::owner_all);
     setenv("ZELVARO_RUNTIME_DIR", dir.File("runtime").c_str(), 1);
     setenv("ZELVARO_REGISTRY", dir.File("registry.ini").c_str(), 1);
-    const std::vector<std::string> env{bus.Env(), "ZELVARO_RUNTIME_DIR=" + dir.File("runtime"),
-                                       "ZELVARO_REGISTRY=" + dir.File("registry.ini"),
-                                       "ZELVARO_TEST_PLUGIN_MODE=run", "QT_QPA_PLATFORM=offscreen"};
+    std::vector<std::string> env{bus.Env(), "ZELVARO_RUNTIME_DIR=" + dir.File("runtime"),
+                                 "ZELVARO_REGISTRY=" + dir.File("registry.ini"),
+                                 "ZELVARO_TEST_PLUGIN_MODE=run", "QT_QPA_PLATFORM=offscreen"};
+    if (withPlugin) {
+        env.insert(env.end(), {sound->Env(), "ZELVARO_TEST_PLUGIN_POLL=1"});
+    }
     zelvaro::testing::HostProcess fake(
         ZELVARO_FAKE_MPRIS,
         {"--name", "bench", "--artist", "Band", "--title", "Song", "--url",
@@ -82,21 +103,20 @@ void BM_FollowHostCpu(benchmark::State& state) {
         env, dir.File("fake.txt"));
     std::vector<std::string> args{"--follow", "bench"};
     if (withPlugin) {
-        args.insert(args.end(), {"--plugin", ZELVARO_PROBE_PLUGIN, "--capture",
-                                 "audiotestsrc is-live=true wave=sine samplesperbuffer=1764"});
+        args.insert(args.end(), {"--plugin", ZELVARO_PROBE_PLUGIN});
     } else {
         args.push_back("--no-vis");
     }
     zelvaro::testing::HostProcess host(ZELVARO_HOST_EXE, args, env, dir.File("host.txt"));
     for (auto _ : state) {
-        PollFor(std::chrono::seconds(2));  // start-up and the first reads
+        PollFor(std::chrono::seconds(2), true);  // start-up and the first reads
         if (PlayerEntryTitle(FindPlayerWindow()) != "Band - Song") {
             state.SkipWithError("the player does not follow the fake");
             break;
         }
         const double cpu0 = CpuSeconds(host.Pid());
         const auto t0 = Clock::now();
-        PollFor(std::chrono::seconds(30));
+        PollFor(std::chrono::seconds(30), !withPlugin);
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         state.counters["host_cpu_percent"] = 100.0 * (CpuSeconds(host.Pid()) - cpu0) / wall;
     }

@@ -1,4 +1,5 @@
-// The follow mode's spectrum source with test sources in place of the sound server.
+// The follow mode's spectrum source: with test sources in place of the sound server,
+// and with the default source on a sound server of the test's own.
 #include "host/core/spectrum/sound_capture.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/host/support/private_sound_server.h"
+#include "tests/host/support/test_audio.h"
 
 namespace zelvaro::host {
 namespace {
@@ -35,6 +39,16 @@ Row FirstSound(SoundCapture& capture) {
     return row;
 }
 
+// A tone of `hz` sampled at `rate`: the row peaks at its bin and is dark far from it.
+void ExpectTone(const Row& row, double hz, int rate) {
+    // Row value i is FFT bin i + 1, (i + 1) * rate / 1152 Hz.
+    const int expected = static_cast<int>(std::lround(hz * 1152 / rate)) - 1;
+    const auto peak = static_cast<int>(std::max_element(row.begin(), row.end()) - row.begin());
+    EXPECT_NEAR(peak, expected, 1);
+    EXPECT_GT(row[static_cast<std::size_t>(peak)], 200);
+    EXPECT_LT(row[static_cast<std::size_t>(expected + 40)], 60);
+}
+
 TEST(SoundCapture, ASinePeaksInItsBin) {
     const struct {
         const char* source;
@@ -55,15 +69,34 @@ TEST(SoundCapture, ASinePeaksInItsBin) {
         const Row row = FirstSound(capture);
         ASSERT_TRUE(AnyNonZero(row));
         EXPECT_EQ(capture.StreamFormat().rate, r.rate);
-        // Row value i is FFT bin i + 1, (i + 1) * rate / 1152 Hz.
-        const int expected = static_cast<int>(std::lround(r.hz * 1152 / r.rate)) - 1;
-        const auto peak = static_cast<int>(std::max_element(row.begin(), row.end()) - row.begin());
-        EXPECT_NEAR(peak, expected, 1);
-        EXPECT_GT(row[static_cast<std::size_t>(peak)], 200);
-        // Far from the tone the row stays dark.
-        EXPECT_LT(row[static_cast<std::size_t>(expected + 40)], 60);
+        ExpectTone(row, r.hz, r.rate);
         EXPECT_TRUE(said.empty());
     }
+}
+
+TEST(SoundCapture, TheDefaultSourceHearsWhatTheServerPlays) {
+    zelvaro::testing::TempDir dir;
+    if (zelvaro::testing::ProgramOnPath("pulseaudio").empty()) {
+        GTEST_SKIP() << "needs pulseaudio for a sound server of the test's own";
+    }
+    zelvaro::testing::PrivateSoundServer server(dir.Path());
+    ASSERT_EQ(server.Problem(), "");
+    server.Use();
+    const auto sine = server.PlaySine(2000);
+    std::vector<std::string> said;
+    SoundCapture capture(SoundCapture::kDefaultSource,
+                         [&](const std::string& l) { said.push_back(l); });
+    ASSERT_TRUE(capture.Start()) << (said.empty() ? "" : said[0]);
+    // The monitor gives silence until the player's stream runs; a row taken a little
+    // after the first sound is all tone.
+    ASSERT_TRUE(AnyNonZero(FirstSound(capture))) << "nothing heard from the server's output";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Row row{};
+    capture.FillSpectrum(row);
+    ExpectTone(row, 2000, capture.StreamFormat().rate);
+    EXPECT_TRUE(said.empty());
+    capture.Stop();
+    unsetenv("PULSE_SERVER");
 }
 
 TEST(SoundCapture, StopsAndStartsAgain) {

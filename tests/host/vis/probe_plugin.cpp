@@ -6,6 +6,9 @@
 //           timer, as a display window does when it closes
 //   render  the same moment, but that Render returns 1
 //   run     never ends itself (the host is stopped from outside)
+// With ZELVARO_TEST_PLUGIN_POLL set it also polls the player window every tenth frame
+// (100 ms at its 10 ms pace) for the song's title, position and length, from inside the
+// player's process, as the display does.
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "shared/player/player_access.h"
 #include "shared/vis/vis_api.h"
 
 namespace {
@@ -33,6 +37,8 @@ FILE* g_log = nullptr;
 int g_frames = 0;
 int g_heard = 0;
 bool g_ending = false;
+bool g_poll = false;
+zelvaro::WindowHandle g_player = zelvaro::msg::kNoWindow;
 
 void Log(const char* format, ...) {
     if (g_log == nullptr) {
@@ -66,6 +72,8 @@ int Init(winampVisModule* m) {
         g_log = std::fopen(path, "w");
     }
     g_frames = 0;
+    g_poll = std::getenv("ZELVARO_TEST_PLUGIN_POLL") != nullptr;
+    g_player = zelvaro::FindPlayerWindow();
     g_heard = 0;
     g_ending = false;
     Log("init thread=%s app=%d instance=%d rate=%d channels=%d", ThreadName(),
@@ -88,6 +96,12 @@ int Render(winampVisModule* m) {
         ++g_heard;
     }
     ++g_frames;
+    if (g_poll && g_frames % 10 == 0) {
+        const std::string title = zelvaro::PlayerEntryTitle(g_player);
+        const int position = zelvaro::PlayerPositionMs(g_player);
+        const int length = zelvaro::PlayerLengthSec(g_player);
+        Log("poll title=%s position=%d length=%d", title.c_str(), position, length);
+    }
     if (!g_ending && g_frames >= kFrames && (g_heard >= kHeardFrames || g_frames >= kMaxFrames)) {
         g_ending = true;
         const auto mode = Mode();
