@@ -12,6 +12,7 @@
 #include "plugin/core/settings/settings_keys.h"
 #include "plugin/core/tags/mp3_tag.h"
 #include "shared/profile/profile_document.h"
+#include "shared/text/legacy_charset.h"
 #include "tools/lyrics/commands.h"
 #include "tools/lyrics/json_text.h"
 #include "tools/lyrics/plugins_folder.h"
@@ -115,10 +116,15 @@ std::optional<LocalOptions> ParseLocalOptions(const std::vector<std::string>& ar
     return o;
 }
 
-std::optional<LyricsLookupOptions> LookupOptionsFor(const LocalOptions& options, int& status) {
+std::optional<LocalLookup> LookupOptionsFor(const LocalOptions& options, int& status) {
     std::filesystem::path plugins;
     if (options.pluginsDir) {
         plugins = *options.pluginsDir;
+        // A mistyped folder would otherwise pass for one without settings or lyrics.
+        if (std::error_code ec; !std::filesystem::is_directory(plugins, ec)) {
+            status = CommandError("no Plugins folder " + plugins.string());
+            return std::nullopt;
+        }
     } else {
         std::string why;
         const auto installed = InstalledPluginsFolder(why);
@@ -135,7 +141,8 @@ std::optional<LyricsLookupOptions> LookupOptionsFor(const LocalOptions& options,
     const auto flag = [&](const settings_keys::Key& key) {
         return settings.ReadInt(key.section, key.name, 1) != 0;
     };
-    LyricsLookupOptions o;
+    LocalLookup lookup;
+    LyricsLookupOptions& o = lookup.options;
     o.LyricsDir =
         settings.ReadString(settings_keys::kLyricsDir.section, settings_keys::kLyricsDir.name,
                             (plugins / "Zelvaro/lyrics").string());
@@ -143,7 +150,10 @@ std::optional<LyricsLookupOptions> LookupOptionsFor(const LocalOptions& options,
     o.SearchID3v2 = flag(settings_keys::kSearchID3v2);
     o.SearchLyrics3 = flag(settings_keys::kSearchLyrics3);
     o.ExcludeTextInBrackets = flag(settings_keys::kExcludeTextInBrackets);
-    return o;
+    lookup.legacyCharset = settings.ReadString(settings_keys::kLegacyCharset.section,
+                                               settings_keys::kLegacyCharset.name,
+                                               std::string(text::kAutoLegacyCharset));
+    return lookup;
 }
 
 int RunShowCommand(const std::vector<std::string>& args) {
@@ -219,10 +229,11 @@ int RunFindCommand(const std::vector<std::string>& args) {
         return status;
     }
     TTextLyrics lyrics;
+    lyrics.LegacyCharset = lookup->legacyCharset;
     TMp3Tag tags(StderrLog());
     LyricFileIndex index;
     const LyricsLookupResult result =
-        LoadForCurrentSong(lyrics, tags, index, *lookup, *o->song, o->title.value_or(""));
+        LoadForCurrentSong(lyrics, tags, index, lookup->options, *o->song, o->title.value_or(""));
     if (result.status == LyricsLookupStatus::FileUnreadable) {
         return CommandError(result.message);
     }
@@ -293,7 +304,7 @@ int RunNameCommand(const std::vector<std::string>& args) {
     }
     const TMp3Tag tags(nullptr);
     std::cout << GetSongName(tags, o->song.value_or(""), o->title.value_or(""),
-                             lookup->ExcludeTextInBrackets)
+                             lookup->options.ExcludeTextInBrackets)
               << "\n";
     return 0;
 }

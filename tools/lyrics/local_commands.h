@@ -26,11 +26,17 @@ struct LocalOptions {
                                                             const std::vector<std::string>& allowed,
                                                             int& status);
 
+// What the plug-in's lookup reads from DIR/Zelvaro/Settings.ini.
+struct LocalLookup {
+    LyricsLookupOptions options;
+    // How lyric files in no Unicode form are decoded.
+    std::string legacyCharset;
+};
+
 // The plug-in's lookup settings from DIR/Zelvaro/Settings.ini, with the plug-in's
 // defaults where the file has none; DIR is --plugins-dir or the installed player's.
-// Nothing (after printing why) when no folder can be named.
-[[nodiscard]] std::optional<LyricsLookupOptions> LookupOptionsFor(const LocalOptions& options,
-                                                                  int& status);
+// Nothing (after printing why) when no folder can be named or DIR is no folder.
+[[nodiscard]] std::optional<LocalLookup> LookupOptionsFor(const LocalOptions& options, int& status);
 
 // One clear line on standard error and the status for "cannot run as asked".
 [[nodiscard]] int CommandError(const std::string& message);

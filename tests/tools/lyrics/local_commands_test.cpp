@@ -122,6 +122,14 @@ TEST_F(LyricsToolTest, FindFollowsThePluginsLookupAndItsSettings) {
     r = Tool({"find", "--song", (dir / "song.mp3").string(), "--plugins-dir", Plugins()});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("source: file\n"), std::string::npos);
+    // The file's charset as the display takes it: "Привет" in KOI8-R.
+    test::WriteFile(dir / "Plugins/Zelvaro/lyrics/artist - title.txt", "\xF0\xD2\xC9\xD7\xC5\xD4");
+    test::WriteFile(dir / "Plugins/Zelvaro/Settings.ini",
+                    "[Lyrics]\r\nSearchID3v2=0\r\n[Files]\r\nLegacyCharset=KOI8-R\r\n");
+    r = Tool({"find", "--song", (dir / "song.mp3").string(), "--plugins-dir", Plugins()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(LyricsToolTest, TagsAndName) {
@@ -143,6 +151,8 @@ TEST_F(LyricsToolTest, MistakesAreOneClearLineAndStatusTwo) {
         {"find", "--title", "x"},
         {"name", "--bogus"},
         {"name", "--title", "x"},  // no --plugins-dir and no installed player
+        {"name", "--title", "x", "--plugins-dir", (dir / "missing").string()},
+        {"find", "--song", "x", "--plugins-dir", (dir / "missing").string()},
     };
     for (const auto& args : cases) {
         const ToolRun r = Tool(args);
