@@ -12,6 +12,7 @@
 
 #include "agent/core/search/perform_download.h"
 #include "agent/core/search/save_lyrics.h"
+#include "agent/core/search/text_lines.h"
 #include "agent/net/lrclib_downloader.h"
 #include "agent/net/page_downloader.h"
 #include "agent/net/qt_charset_decoder.h"
@@ -52,8 +53,10 @@ public:
     [[nodiscard]] bool NewRequestWaiting() const override { return false; }
     void LyricsFound(const FoundLyrics& found) override {
         source = found.origin;
+        // Saved as the agent's window saves what its editor shows.
         const SavedLyrics saved =
-            SaveLyricsFile(agentDirectory_, found.saveName, found.text, found.extension);
+            SaveLyricsFile(agentDirectory_, found.saveName, LinesWithoutTrailingBlanks(found.text),
+                           found.extension);
         if (saved.Saved) {
             file = saved.FileName;
             return;

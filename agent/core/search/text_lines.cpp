@@ -1,5 +1,7 @@
 #include "agent/core/search/text_lines.h"
 
+#include <utility>
+
 namespace zelvaro {
 
 std::vector<std::string_view> SplitTextLines(std::string_view text) {
@@ -25,6 +27,20 @@ std::string LinesWithCrLf(std::string_view text) {
     for (const std::string_view line : SplitTextLines(text)) {
         out.append(line);
         out += "\r\n";
+    }
+    return out;
+}
+
+std::string LinesWithoutTrailingBlanks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool first = true;
+    for (std::string_view line : SplitTextLines(text)) {
+        if (!std::exchange(first, false)) {
+            out += "\r\n";
+        }
+        const std::size_t end = line.find_last_not_of(" \t");
+        out.append(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
     }
     return out;
 }

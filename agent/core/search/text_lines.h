@@ -14,4 +14,8 @@ namespace zelvaro {
 // Every line followed by CR LF.
 [[nodiscard]] std::string LinesWithCrLf(std::string_view text);
 
+// The lines as the agent's editor saves them: blanks and tabs at their ends cut, joined
+// by CR LF.
+[[nodiscard]] std::string LinesWithoutTrailingBlanks(std::string_view text);
+
 }  // namespace zelvaro

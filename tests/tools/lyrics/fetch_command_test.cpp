@@ -122,7 +122,8 @@ TEST_F(FetchCommand, NotFoundAndErrorConnectingExitCodes) {
 }
 
 // LRCLIB (at lrclib.test, through the tests' proxy) answers first; the JSON line says
-// which source answered.
+// which source answered. The lyrics are saved as the agent's editor saves them, without
+// blanks at the ends of lines.
 TEST_F(FetchCommand, LrclibAnswersFirstAndTheJsonNamesTheSource) {
     testing::WriteBytes(agent / "Settings.ini",
                         "[Web]\r\nSearchEngineHost=www.search.test\r\n"
@@ -133,7 +134,7 @@ TEST_F(FetchCommand, LrclibAnswersFirstAndTheJsonNamesTheSource) {
             return pages(r);
         }
         if (r.target.find("Song") != std::string::npos) {
-            return testing::Page(R"([{"duration":200,"plainLyrics":"one\ntwo",)"
+            return testing::Page(R"([{"duration":200,"plainLyrics":"one  \ntwo\t",)"
                                  R"("syncedLyrics":"[00:01.00]one"}])");
         }
         return testing::Page("[]");
