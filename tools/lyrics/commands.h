@@ -13,6 +13,9 @@ namespace zelvaro::tools {
 
 // Exit status of a command line that cannot be run as given.
 inline constexpr int kUsageError = 2;
+// Exit status when standard output could not be written: like a command that could not
+// run, since the caller got no whole answer.
+inline constexpr int kOutputError = kUsageError;
 
 struct Command {
     std::string_view name;

@@ -7,11 +7,10 @@
 #include "tools/lyrics/commands.h"
 #include "tools/lyrics/terminal_text.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunCommand(int argc, char** argv) {
     using namespace zelvaro::tools;
-    // Everything printed passes through here: no page, file or peer text can reach the
-    // terminal as control characters.
-    const TerminalSafeOutput safeOutput;
     if (argc < 2) {
         return UsageError("no command given");
     }
@@ -27,4 +26,19 @@ int main(int argc, char** argv) {
         }
     }
     return UsageError("unknown command '" + name + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace zelvaro::tools;
+    // Everything printed passes through here: no page, file or peer text can reach the
+    // terminal as control characters.
+    TerminalSafeOutput safeOutput;
+    const int status = RunCommand(argc, argv);
+    if (!safeOutput.Close()) {
+        std::cerr << "zelvaro-lyrics: cannot write the output\n";
+        return kOutputError;
+    }
+    return status;
 }

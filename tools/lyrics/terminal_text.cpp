@@ -134,19 +134,35 @@ TerminalSafeOutput::TerminalSafeOutput() : out_(std::cout.rdbuf()), err_(std::ce
 }
 
 TerminalSafeOutput::~TerminalSafeOutput() {
-    out_.Finish();
-    err_.Finish();
+    if (!closed_) {
+        (void)Close();
+    }
+}
+
+bool TerminalSafeOutput::Close() {
+    closed_ = true;
+    const bool outWritten = out_.Finish();
+    (void)err_.Finish();
     std::cout.rdbuf(out_.Target());
     std::cerr.rdbuf(err_.Target());
+    // std::cout writes through C's stdout, whose own buffer may still hold the end.
+    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    return outWritten && flushed;
 }
 
 void TerminalSafeOutput::EscapingBuffer::Write(const std::string& escaped) {
-    target_->sputn(escaped.data(), static_cast<std::streamsize>(escaped.size()));
+    const auto size = static_cast<std::streamsize>(escaped.size());
+    if (target_->sputn(escaped.data(), size) != size) {
+        failed_ = true;
+    }
 }
 
-void TerminalSafeOutput::EscapingBuffer::Finish() {
+bool TerminalSafeOutput::EscapingBuffer::Finish() {
     Write(escaper_.Finish());
-    target_->pubsync();
+    if (target_->pubsync() != 0) {
+        failed_ = true;
+    }
+    return !failed_;
 }
 
 TerminalSafeOutput::EscapingBuffer::int_type TerminalSafeOutput::EscapingBuffer::overflow(
@@ -165,7 +181,11 @@ std::streamsize TerminalSafeOutput::EscapingBuffer::xsputn(const char* s, std::s
 }
 
 int TerminalSafeOutput::EscapingBuffer::sync() {
-    return target_->pubsync();
+    const int result = target_->pubsync();
+    if (result != 0) {
+        failed_ = true;
+    }
+    return result;
 }
 
 }  // namespace zelvaro::tools

@@ -37,11 +37,17 @@ public:
     TerminalSafeOutput(const TerminalSafeOutput&) = delete;
     TerminalSafeOutput& operator=(const TerminalSafeOutput&) = delete;
 
+    // Prints what is still held, gives the streams back and tells whether everything
+    // printed on standard output reached it (a full disk, a closed pipe: false), so a
+    // script never takes a cut-off answer for a whole one.
+    [[nodiscard]] bool Close();
+
 private:
     class EscapingBuffer final : public std::streambuf {
     public:
         explicit EscapingBuffer(std::streambuf* target) : target_(target) {}
-        void Finish();
+        // Writes the rest; false when anything written was refused.
+        [[nodiscard]] bool Finish();
         [[nodiscard]] std::streambuf* Target() const { return target_; }
 
     protected:
@@ -53,10 +59,12 @@ private:
         void Write(const std::string& escaped);
         std::streambuf* target_;
         TerminalEscaper escaper_;
+        bool failed_ = false;
     };
 
     EscapingBuffer out_;
     EscapingBuffer err_;
+    bool closed_ = false;
 };
 
 }  // namespace zelvaro::tools

@@ -43,7 +43,8 @@ control characters and bytes that are not UTF-8 as \xNN and the backslash as \\.
 A target that reads as a number is a window handle, anything else a class name (the
 live window of that class with the lowest handle). Numbers are decimal (optionally
 negative) or hexadecimal with 0x. A send that is refused, times out or finds no
-window prints 0 and exits with 1. Bad usage exits with 2.
+window prints 0 and exits with 1. Bad usage, or output that cannot be written, exits
+with 2.
 
 examples:
   zelvaro-msg send "Winamp v1.x" 0x400 0 104     player status (1 playing, 3 paused)
@@ -281,10 +282,17 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines reach a pipe as they are printed
+    int status = 0;
     try {
-        return Run(argc, argv);
+        status = Run(argc, argv);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "zelvaro-msg: %s\n", e.text.c_str());
         return 2;
     }
+    // A script must not take a cut-off answer (full disk, closed pipe) for a whole one.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "zelvaro-msg: cannot write the output\n");
+        return 2;
+    }
+    return status;
 }

@@ -26,12 +26,14 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-ToolRun Tool(const std::vector<std::string>& args) {
+// `redirect` sends standard error, and standard output unless it says otherwise, to the
+// result.
+ToolRun Tool(const std::vector<std::string>& args, const std::string& redirect = "2>&1") {
     std::string command = ZELVARO_LYRICS_TOOL;
     for (const auto& a : args) {
         command += " " + Quote(a);
     }
-    command += " 2>&1";
+    command += " " + redirect;
     ToolRun r;
     FILE* p = ::popen(command.c_str(), "r");
     std::array<char, 4096> buffer{};
@@ -158,6 +160,21 @@ TEST_F(LyricsToolTest, MistakesAreOneClearLineAndStatusTwo) {
         const ToolRun r = Tool(args);
         EXPECT_EQ(r.status, 2) << args[0] << ": " << r.out;
         EXPECT_EQ(r.out.rfind("zelvaro-lyrics: ", 0), 0u) << r.out;
+    }
+}
+
+// A full disk under standard output: the answer never reached the script, so the exit
+// status must not say it did.
+TEST_F(LyricsToolTest, OutputThatCannotBeWrittenExitsWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"show", (dir / "a.lrc").string()},
+        {"tags", (dir / "song.mp3").string(), "--json"},
+    };
+    for (const auto& args : cases) {
+        const ToolRun r = Tool(args, "2>&1 >/dev/full");
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.out, "zelvaro-lyrics: cannot write the output\n") << args[0];
     }
 }
 

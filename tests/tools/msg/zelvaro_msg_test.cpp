@@ -142,5 +142,22 @@ TEST_F(ZelvaroMsgTool, BadUsageIsOneLineAndExitCodeTwo) {
     EXPECT_EQ(missing.output, "zelvaro-msg: no window No Such Class\n0\n");
 }
 
+// A full disk under standard output: the answer never reached the script, so the exit
+// status must not say it did.
+TEST_F(ZelvaroMsgTool, OutputThatCannotBeWrittenExitsWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"broadcast-register", "Zelvaro Test", "0", "0"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> shell = {"-c", R"(exec "$0" "$@" >/dev/full)", ZELVARO_MSG_TOOL};
+        shell.insert(shell.end(), args.begin(), args.end());
+        Peer tool(shell, "/bin/sh", true);
+        const std::string output = tool.ReadAll();
+        EXPECT_EQ(tool.Wait(), 2) << args[0];
+        EXPECT_EQ(output, "zelvaro-msg: cannot write the output\n") << args[0];
+    }
+}
+
 }  // namespace
 }  // namespace zelvaro::msg::test
