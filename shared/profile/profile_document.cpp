@@ -63,14 +63,16 @@ private:
     std::unordered_set<std::string> seen_;
 };
 
+// Text that is not UTF-8 cannot be saved as itself: the file would no longer read as
+// UTF-8, and every other value in it would come back as Windows-1252.
 ProfileStatus CheckNames(std::string_view section, std::string_view key) {
-    if (section.empty() || HasLineBreakOrNul(section)) {
+    if (section.empty() || HasLineBreakOrNul(section) || !text::IsValidUtf8(section)) {
         return {ProfileError::InvalidName, "invalid section name \"" + std::string(section) + "\""};
     }
     // A key with "=" would split differently, one starting with "[" or ";" would read
     // as a section or a comment.
-    if (key.empty() || HasLineBreakOrNul(key) || key.find('=') != std::string_view::npos ||
-        key.front() == '[' || key.front() == ';') {
+    if (key.empty() || HasLineBreakOrNul(key) || !text::IsValidUtf8(key) ||
+        key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';') {
         return {ProfileError::InvalidName, "invalid key name \"" + std::string(key) + "\""};
     }
     return {};
@@ -317,6 +319,10 @@ ProfileStatus ProfileDocument::WriteString(std::string_view section, std::string
     if (HasLineBreakOrNul(value)) {
         return {ProfileError::InvalidValue,
                 "the value of " + std::string(key) + " holds a line break or NUL"};
+    }
+    if (!text::IsValidUtf8(value)) {
+        return {ProfileError::InvalidValue,
+                "the value of " + std::string(key) + " is not UTF-8 text"};
     }
     const std::string encoded = EncodeValue(value);
 

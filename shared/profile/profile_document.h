@@ -32,8 +32,8 @@ inline constexpr std::size_t kMaxValueLength = 2047;
 
 enum class ProfileError {
     None,
-    InvalidName,   // empty, or a character that would break the file's layout
-    InvalidValue,  // a line break or NUL in a value
+    InvalidName,   // empty, not UTF-8, or a character that would break the file's layout
+    InvalidValue,  // a line break or NUL in a value, or a value that is not UTF-8
     ReadFailed,    // the file exists but cannot be read
     WriteFailed,   // the file cannot be written (folder missing, no permission, ...)
 };

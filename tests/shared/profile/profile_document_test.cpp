@@ -213,6 +213,10 @@ TEST(ProfileDocument, RefusesNamesAndValuesThatWouldBreakTheFile) {
         {"nul in key", "S", std::string("k\0", 2) + "x", "v", ProfileError::InvalidName},
         {"line break in value", "S", "k", "a\r\n[X]", ProfileError::InvalidValue},
         {"nul in value", "S", "k", std::string("a\0b", 3), ProfileError::InvalidValue},
+        // Saved, these would make the whole file read back as Windows-1252.
+        {"section not UTF-8", "S\xC3", "k", "v", ProfileError::InvalidName},
+        {"key not UTF-8", "S", "k\xFF", "v", ProfileError::InvalidName},
+        {"value not UTF-8", "S", "k", "caf\xE9", ProfileError::InvalidValue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
