@@ -56,16 +56,25 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// The file a write really replaces: a symbolic link is followed to its target.
+// As many links as the kernel itself follows before it gives up.
+constexpr int kMaxLinkHops = 40;
+
+// The file a write really replaces: a symbolic link is followed to its target, which
+// need not exist yet (writing through such a link creates it, as the shell does).
 bool ResolveTarget(const fs::path& file, fs::path& target, std::string& error) {
     std::error_code ec;
     target = file;
-    if (fs::is_symlink(fs::symlink_status(file, ec))) {
-        target = fs::canonical(file, ec);
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        if (hops == kMaxLinkHops) {
+            error = "cannot follow the link " + file.string() + ": too many levels of links";
+            return false;
+        }
+        const fs::path next = fs::read_symlink(target, ec);
         if (ec) {
             error = "cannot follow the link " + file.string() + ": " + ec.message();
             return false;
         }
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
     return true;
 }
@@ -124,6 +133,12 @@ FileWriteResult WriteFileAtomically(const fs::path& file, std::string_view bytes
     const bool existed = ::stat(target.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) {
         result.error = target.string() + " is not a regular file";
+        return result;
+    }
+    // The rename below needs only the folder's permission; a file its owner made
+    // read-only must not be replaced behind their back.
+    if (existed && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+        result.error = "cannot write " + target.string() + ": the file is read-only";
         return result;
     }
     if (!target.has_filename()) {

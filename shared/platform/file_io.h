@@ -35,7 +35,8 @@ struct FileWriteResult {
 
 // Replaces `file` with `bytes` atomically. An existing file keeps its permission bits;
 // a new one gets 0666 less the umask. When `file` is a symbolic link, the file it
-// points to is replaced and the link stays. The folder must exist. On failure the
+// points to is replaced (or created) and the link stays. The folder must exist. A file
+// that is read-only (no write bit, or not writable for us) is refused. On failure the
 // old file is untouched and no temporary file is left behind.
 [[nodiscard]] FileWriteResult WriteFileAtomically(const std::filesystem::path& file,
                                                   std::string_view bytes);
