@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <vector>
 
 #include "plugin/core/lookup/lyrics_lookup.h"
 #include "plugin/core/lookup/song_name.h"
@@ -142,8 +143,8 @@ void DisplayWindow::StartAgent() {
     if (!std::filesystem::is_regular_file(agent, ec)) {
         return;
     }
-    // Quoted, so that a folder name with blanks stays one argument.
-    if (!StartProgram("\"" + agent + "\"")) {
+    // As one argument: a folder name may hold blanks and quotes.
+    if (!StartProgram(std::vector<std::string>{agent})) {
         AddToLog("TFormMain.FormShow", "cannot start " + agent);
     }
     // The agent opens its window as it starts; the lyrics stay in front.

@@ -8,7 +8,10 @@
 namespace zelvaro {
 
 bool StartProgram(std::string_view commandLine, std::chrono::milliseconds readyTimeout) {
-    const auto args = SplitCommandLine(commandLine);
+    return StartProgram(SplitCommandLine(commandLine), readyTimeout);
+}
+
+bool StartProgram(const std::vector<std::string>& args, std::chrono::milliseconds readyTimeout) {
     if (args.empty()) {
         return false;
     }

@@ -4,7 +4,9 @@
 // message layer, which know nothing of each other.
 
 #include <chrono>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvaro {
 
@@ -15,6 +17,11 @@ inline constexpr std::chrono::milliseconds kProgramReadyTimeout{10000};
 // ended, at most `readyTimeout`. True when the program started; false when the line is
 // empty or the program cannot be run. No zombie is left behind either way.
 [[nodiscard]] bool StartProgram(std::string_view commandLine,
+                                std::chrono::milliseconds readyTimeout = kProgramReadyTimeout);
+
+// The same with the arguments given one by one, so that no character of a path (a
+// blank, a double quote) can split it.
+[[nodiscard]] bool StartProgram(const std::vector<std::string>& args,
                                 std::chrono::milliseconds readyTimeout = kProgramReadyTimeout);
 
 }  // namespace zelvaro

@@ -407,6 +407,18 @@ TEST_F(DisplayWindowTest, AgentNotRunningSuppressesTheBroadcast) {
     EXPECT_TRUE(form_->RequestPending());
 }
 
+TEST_F(DisplayWindowTest, StartsTheAgentFromAFolderWhoseNameHoldsBlanksAndQuotes) {
+    plugins_ = temp_.path() / "My \"Live\" Player" / "Plugins";
+    std::filesystem::create_directories(LyricsDir());
+    WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
+    // Stands in for the agent: leaves a mark beside itself and ends.
+    const std::filesystem::path agent = plugins_ / "Zelvaro" / "ZelvaroAgent";
+    std::ofstream(agent) << "#!/bin/sh\necho started > \"$(dirname \"$0\")/started\"\n";
+    std::filesystem::permissions(agent, std::filesystem::perms::owner_all);
+    Open();
+    EXPECT_TRUE(std::filesystem::exists(plugins_ / "Zelvaro" / "started"));
+}
+
 TEST_F(DisplayWindowTest, OnlyTheAnswerToTheDisplaysOwnRequestCountsAsDone) {
     WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
     FakeAgent agent;
