@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -202,7 +203,7 @@ void StartFollowing(const CommandLine& cl, Source& source) {
 
 }  // namespace
 
-int RunHost(const CommandLine& cl, int& argc, char** argv) {
+int RunHost(const CommandLine& cl, char* argv0) {
     PlaylistBuild build;
     if (!cl.follow) {
         std::error_code ec;
@@ -222,9 +223,13 @@ int RunHost(const CommandLine& cl, int& argc, char** argv) {
     // Only a plug-in or a screenshot needs the display; without them the player also
     // runs where there is none (a server, a login over ssh).
     const bool needsDisplay = !cl.noVis || cl.screenshot.has_value();
+    // Qt sees the program's name only: it would take some of our options for its own
+    // ("--plugin NAME" loads a Qt plug-in of that name) and say it cannot.
+    int qtArgc = 1;
+    std::array<char*, 2> qtArgv{argv0, nullptr};
     const std::unique_ptr<QCoreApplication> app =
-        needsDisplay ? std::make_unique<QApplication>(argc, argv)
-                     : std::make_unique<QCoreApplication>(argc, argv);
+        needsDisplay ? std::make_unique<QApplication>(qtArgc, qtArgv.data())
+                     : std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
     QCoreApplication::setApplicationName("zelvaro");
     if (needsDisplay) {
         QGuiApplication::setQuitOnLastWindowClosed(false);

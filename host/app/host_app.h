@@ -10,6 +10,7 @@
 namespace zelvaro::host {
 
 // Runs the player for a parsed command line; returns the exit status.
-int RunHost(const CommandLine& cl, int& argc, char** argv);
+// argv0: the name the program was started by.
+int RunHost(const CommandLine& cl, char* argv0);
 
 }  // namespace zelvaro::host

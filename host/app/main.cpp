@@ -63,5 +63,5 @@ int main(int argc, char** argv) {
     if (autostart.enable) {
         return SetAutostart(*autostart.enable, args);
     }
-    return RunHost(cl, argc, argv);
+    return RunHost(cl, argv[0]);
 }

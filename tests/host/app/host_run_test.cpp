@@ -77,6 +77,8 @@ protected:
 TEST_F(HostRunTest, TheQuitMessageEndsTheModuleWithQuitAndNoFurtherRender) {
     const auto run = Run({"--plugin", ZELVARO_PROBE_PLUGIN, song}, "timer");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
+    // The options are the player's: Qt must not read "--plugin" as its own.
+    EXPECT_EQ(run.errors.find("plugin for spec"), std::string::npos) << run.errors;
     const auto lines = LogLines();
     const auto i = ExpectInitThenRenders(lines);
     ASSERT_EQ(lines.size(), i + 2) << "quit-posted, then quit, then nothing";
