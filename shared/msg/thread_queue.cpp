@@ -228,7 +228,7 @@ int ThreadQueue::PollOnce(Clock::duration timeout, pollfd* extra) {
             Read(sources[i].key, calls);
         }
     }
-    DropOverdue(Clock::now());
+    DropOverdue(Clock::now(), calls);
     return calls;
 }
 
@@ -364,7 +364,18 @@ void ThreadQueue::Write(std::uint64_t id) {
     }
 }
 
-void ThreadQueue::DropOverdue(Clock::time_point now) {
+void ThreadQueue::DropOverdue(Clock::time_point now, int& calls) {
+    // A frame may have come in whole, in time, while a handler of this round ran: it
+    // is served, not dropped. A stalled one still finds nothing to read.
+    std::vector<std::uint64_t> late;
+    for (const auto& connection : connections_) {
+        if (!connection->writing && connection->deadline <= now) {
+            late.push_back(connection->id);
+        }
+    }
+    for (const std::uint64_t id : late) {
+        Read(id, calls);
+    }
     const auto dropped = std::erase_if(
         connections_, [&](const std::unique_ptr<Connection>& c) { return c->deadline <= now; });
     if (dropped != 0) {

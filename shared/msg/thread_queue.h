@@ -89,7 +89,7 @@ private:
     void Dispatch(std::unique_ptr<Connection> connection, int& calls);
     void Finish(std::unique_ptr<Connection> connection);
     std::unique_ptr<Connection> Take(std::uint64_t id);
-    void DropOverdue(Clock::time_point now);
+    void DropOverdue(Clock::time_point now, int& calls);
     Endpoint* FindEndpoint(WindowHandle handle) const;
     void Changed() const;
 

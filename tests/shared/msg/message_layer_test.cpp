@@ -390,6 +390,37 @@ TEST_F(MessageLayer, StalledConnectionsNeverDelayAnotherSender) {
     EXPECT_EQ(recorder.messages.size(), 1u);
 }
 
+TEST_F(MessageLayer, AFrameCompletedWhileAnotherHandlerRanIsServed) {
+    int calls = 0;
+    const auto window = MakeWindow("Target", [&](const Message& m) -> MessageReply {
+        ++calls;
+        if (m.msg == WM_USER + 1) {
+            std::this_thread::sleep_for(1500ms);  // longer than a frame may take
+        }
+        return m.wParam + m.lParam;
+    });
+    ASSERT_TRUE(window);
+    const WindowHandle h = window->Handle();
+    const std::string path = runtime_.Windows() + "/" + detail::EndpointFileName(h, "Target");
+    const std::string frame = EncodeRequest(h, WM_USER, 1, 2, "");
+
+    RawClient split(path);
+    split.Send(frame.substr(0, 10));
+    ProcessMessages(0ms);  // accepted, and its second starts
+    RawClient slow(path);
+    slow.Send(EncodeRequest(h, WM_USER + 1, 0, 0, ""));
+    // The rest comes well within the second, while the slow handler runs.
+    std::thread rest([&] {
+        std::this_thread::sleep_for(300ms);
+        split.Send(frame.substr(10));
+    });
+    ProcessMessages(100ms);
+    rest.join();
+    EXPECT_TRUE(PumpUntil([&] { return split.Closed() && slow.Closed(); }));
+    EXPECT_EQ(split.Received(), EncodeReply(3, ""));
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(MessageLayer, ConnectionsBeyondTheCapAreClosedAtOnceAndTheWindowServesAgainAfter) {
     RawTarget target;
     ASSERT_NO_FATAL_FAILURE(MakeRawTarget(target));
