@@ -56,8 +56,7 @@ void FiltersUpdater::OnFinished() {
     reply->deleteLater();
     FiltersUpdateResult result = FiltersUpdateResult::EmptyBody;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!tooLarge_ && !TransferBrokeOff(reply->error()) &&
-        (reply->error() == QNetworkReply::NoError || status.isValid())) {
+    if (!tooLarge_ && !TransferBrokeOff(*reply)) {
         const QByteArray body = reply->readAll();
         if (body.size() <= kMaxBodyBytes) {
             result = ApplyFiltersDownload(

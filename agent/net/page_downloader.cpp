@@ -146,11 +146,9 @@ void QtPageDownloader::OnFinished() {
     if (!Current(reply)) {
         return;  // stopped, completed or replaced meanwhile
     }
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     const QString error = reply->errorString();
     // An error status comes with a page of its own, which is kept.
-    const bool failed =
-        TransferBrokeOff(reply->error()) || (reply->error() != QNetworkReply::NoError && !answered);
+    const bool failed = TransferBrokeOff(*reply);
     const std::string contentType = ContentType();
     DropReply(false);
     if (listener_ == nullptr) {

@@ -25,11 +25,20 @@ namespace zelvaro {
 inline constexpr std::size_t kPageBodyBytes = kPageByteLimit + 1;
 
 // Whether a finished reply's transfer broke off: the connection or a proxy failed, the
-// server closed before the body was whole, or the transfer timed out. Such a reply may
-// carry a status and part of a body, which is never a whole page. An error status from
-// the server (404, 500, ...) with its body is not a broken transfer.
-[[nodiscard]] inline bool TransferBrokeOff(QNetworkReply::NetworkError error) {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+// server closed before the body was whole, the transfer timed out, or the body could
+// not be decompressed. Such a reply may carry a status and part of a body, which is
+// never a whole page. An error status from the server (404, 500, ...) with its body,
+// whole, is not a broken transfer.
+[[nodiscard]] inline bool TransferBrokeOff(const QNetworkReply& reply) {
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::NoError) {
+        return false;
+    }
+    // Qt reports an error status as one of its content errors; any other error, and
+    // one with a success status (a body that failed to decompress), broke the body.
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool errorStatus = status.isValid() && status.toInt() >= 400;
+    return error < QNetworkReply::ContentAccessDenied || !errorStatus;
 }
 
 class QtPageDownloader final : public QObject, public PageDownloader {

@@ -137,6 +137,26 @@ TEST_F(DownloaderTest, ABodyCutShortAfterTheHeadersIsAFailure) {
     }
 }
 
+TEST_F(DownloaderTest, ACompressedBodyThatCannotBeDecompressedIsAFailure) {
+    std::string page;
+    for (int i = 0; i < 3000; ++i) {
+        page += "line " + std::to_string(i * 7919 % 10007) + " of the lyric page\n";
+    }
+    // A deflate stream (qCompress less its length prefix) with bytes after its end.
+    const QByteArray packed = qCompress(QByteArray::fromStdString(page)).mid(4) + "JUNKJUNK";
+    server.handler = [&](const HttpRequest&) {
+        // The first half arrives, and decompresses, on its own.
+        HttpResponse r = testing::SlowPage(packed.toStdString(),
+                                           static_cast<std::size_t>(packed.size() / 2), 200);
+        r.headers.emplace_back("Content-Encoding", "deflate");
+        return r;
+    };
+    Fetch("http://www.site.test/packed");
+    EXPECT_TRUE(listener.failure);
+    EXPECT_FALSE(listener.body) << listener.body->size() << " of " << page.size() << " bytes";
+    EXPECT_EQ(listener.ends, 1);
+}
+
 TEST_F(DownloaderTest, UnreachableHostFails) {
     server.handler = [](const HttpRequest&) { return testing::DroppedConnection(); };
     Fetch("http://www.site.test/x");
