@@ -40,13 +40,17 @@ Row FirstSound(SoundCapture& capture) {
 }
 
 // A tone of `hz` sampled at `rate`: the row peaks at its bin and is dark far from it.
-void ExpectTone(const Row& row, double hz, int rate) {
+::testing::AssertionResult IsTone(const Row& row, double hz, int rate) {
     // Row value i is FFT bin i + 1, (i + 1) * rate / 1152 Hz.
     const int expected = static_cast<int>(std::lround(hz * 1152 / rate)) - 1;
     const auto peak = static_cast<int>(std::max_element(row.begin(), row.end()) - row.begin());
-    EXPECT_NEAR(peak, expected, 1);
-    EXPECT_GT(row[static_cast<std::size_t>(peak)], 200);
-    EXPECT_LT(row[static_cast<std::size_t>(expected + 40)], 60);
+    const int far = row[static_cast<std::size_t>(expected + 40)];
+    if (std::abs(peak - expected) <= 1 && row[static_cast<std::size_t>(peak)] > 200 && far < 60) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "peak " << int{row[static_cast<std::size_t>(peak)]} << " at " << peak
+           << ", expected at " << expected << "; " << far << " 40 bins above";
 }
 
 TEST(SoundCapture, ASinePeaksInItsBin) {
@@ -69,7 +73,7 @@ TEST(SoundCapture, ASinePeaksInItsBin) {
         const Row row = FirstSound(capture);
         ASSERT_TRUE(AnyNonZero(row));
         EXPECT_EQ(capture.StreamFormat().rate, r.rate);
-        ExpectTone(row, r.hz, r.rate);
+        EXPECT_TRUE(IsTone(row, r.hz, r.rate));
         EXPECT_TRUE(said.empty());
     }
 }
@@ -87,13 +91,19 @@ TEST(SoundCapture, TheDefaultSourceHearsWhatTheServerPlays) {
     SoundCapture capture(SoundCapture::kDefaultSource,
                          [&](const std::string& l) { said.push_back(l); });
     ASSERT_TRUE(capture.Start()) << (said.empty() ? "" : said[0]);
-    // The monitor gives silence until the player's stream runs; a row taken a little
-    // after the first sound is all tone.
+    // The monitor gives silence until the player's stream runs, and on a busy machine
+    // the player may underrun now and then (a click sounds in every bin): the tone
+    // must show clean within a few seconds.
     ASSERT_TRUE(AnyNonZero(FirstSound(capture))) << "nothing heard from the server's output";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Row row{};
-    capture.FillSpectrum(row);
-    ExpectTone(row, 2000, capture.StreamFormat().rate);
+    ::testing::AssertionResult tone = ::testing::AssertionFailure();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!tone && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        capture.FillSpectrum(row);
+        tone = IsTone(row, 2000, capture.StreamFormat().rate);
+    }
+    EXPECT_TRUE(tone);
     EXPECT_TRUE(said.empty());
     capture.Stop();
     unsetenv("PULSE_SERVER");
