@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -77,6 +78,8 @@ struct Player::Pipeline {
     int channels = 0;
     GstSegment segment{};
     std::int64_t nextNs = 0;
+    // Of the newest segment that went by; read on the GUI thread.
+    std::atomic<guint32> segmentSeqnum{GST_SEQNUM_INVALID};
 
     ~Pipeline() {
         if (pipeline) {
@@ -158,6 +161,7 @@ struct Player::Pipeline {
             }
             case GST_EVENT_SEGMENT:
                 gst_event_copy_segment(ev, &segment);
+                segmentSeqnum.store(gst_event_get_seqnum(ev));
                 nextNs = static_cast<std::int64_t>(segment.time);
                 break;
             case GST_EVENT_FLUSH_STOP:
@@ -341,6 +345,8 @@ void Player::StartEntry(std::size_t index) {
     tap_.Clear();
     durationNs_.reset();
     deferredSeekNs_.reset();
+    seekSeqnum_.reset();
+    staleSeqnums_.clear();
     GError* err = nullptr;
     std::unique_ptr<gchar, GFreeDeleter> uri(
         gst_filename_to_uri(entries_[index].path.c_str(), &err));
@@ -413,6 +419,8 @@ void Player::Stop() {
     prerolling_ = false;
     pendingPositionNs_.reset();
     deferredSeekNs_.reset();
+    seekSeqnum_.reset();
+    staleSeqnums_.clear();
     durationNs_.reset();
     tap_.Clear();
 }
@@ -518,11 +526,32 @@ int Player::SeekMs(std::int64_t ms) {
         deferredSeekNs_ = ns;  // done as soon as the song has prerolled
         return 0;
     }
+    // The segment that went by before this seek, and any of a seek still under way, is
+    // not this seek's: an ASYNC_DONE that comes while one of them is the newest belongs
+    // to an earlier start or seek (see ProcessEvents).
+    if (seekSeqnum_) {
+        MarkStale(*seekSeqnum_);
+    }
+    MarkStale(pipeline_->segmentSeqnum.load());
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek_simple(pipeline_->pipeline.get(), GST_FORMAT_TIME, flags, ns)) {
+    GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
+                                        GST_SEEK_TYPE_NONE, 0);
+    const guint32 seqnum = gst_event_get_seqnum(seek);
+    if (gst_element_send_event(pipeline_->pipeline.get(), seek)) {
+        seekSeqnum_ = seqnum;
+    } else {
         pendingPositionNs_.reset();
+        seekSeqnum_.reset();
+        staleSeqnums_.clear();
     }
     return 0;
+}
+
+void Player::MarkStale(std::uint32_t seqnum) {
+    if (staleSeqnums_.size() >= kMaxStaleSeqnums) {
+        staleSeqnums_.erase(staleSeqnums_.begin());
+    }
+    staleSeqnums_.push_back(seqnum);
 }
 
 void Player::OnEndOfSong() {
@@ -581,6 +610,16 @@ void Player::ProcessEvents() {
                 if (GST_MESSAGE_SRC(msg) != GST_OBJECT(pipeline_->pipeline.get())) {
                     break;
                 }
+                // Done with an earlier start or seek, handled only after a newer seek
+                // went out: until the newer one's segment has gone by, the pipeline's
+                // position is stale and the pending one still holds.
+                if (seekSeqnum_ &&
+                    std::find(staleSeqnums_.begin(), staleSeqnums_.end(),
+                              pipeline_->segmentSeqnum.load()) != staleSeqnums_.end()) {
+                    break;
+                }
+                seekSeqnum_.reset();
+                staleSeqnums_.clear();
                 prerolling_ = false;
                 if (deferredSeekNs_) {
                     const auto ns = *deferredSeekNs_;

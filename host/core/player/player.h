@@ -98,6 +98,7 @@ private:
     const TrackInfo& Info(std::size_t index);
     std::optional<std::int64_t> QueryPositionNs() const;
     std::int64_t LengthMs();
+    void MarkStale(std::uint32_t seqnum);
     void OnEndOfSong();
     void OnError(const std::string& message, bool fromOutput);
 
@@ -113,6 +114,12 @@ private:
     bool prerolling_ = false;  // a start is under way; seeks wait for it
     std::optional<std::int64_t> deferredSeekNs_;
     std::optional<std::int64_t> durationNs_;
+    // The seek under way, and the numbers of segments that are not its own (the one
+    // before it, those of seeks it overtook): GStreamer gives a seek's segment the
+    // seek's number.
+    std::optional<std::uint32_t> seekSeqnum_;
+    static constexpr std::size_t kMaxStaleSeqnums = 16;
+    std::vector<std::uint32_t> staleSeqnums_;
     SampleTap tap_;
     SpectrumAnalyzer analyzer_;
     std::vector<float> block_;

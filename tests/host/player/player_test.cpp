@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "tests/host/player/player_fixture.h"
 
@@ -99,6 +101,24 @@ TEST_F(PlayerTest, SeekLandsWithin50MsClampsAndTheSpectrumFollowsIt) {
     EXPECT_EQ(p->SeekMs(99'000), 0);  // clamped to the length: the song ends
     ASSERT_TRUE(RunUntil(*p, [&] { return p->State() == PlayState::Stopped; }));
     EXPECT_EQ(p->PositionMs(), 0);
+}
+
+// The first seek's completion may still wait on the bus when the second goes out: it
+// must not count as the second's, whose position would then be read stale (0).
+TEST_F(PlayerTest, ASecondQuickSeekIsNotAnsweredFromTheFirstOnesCompletion) {
+    auto p = MakePlayer({Wav("a.wav", 12)});
+    p->Play();
+    ASSERT_TRUE(RunUntilPlaying(*p));
+    for (int i = 0; i < 40; ++i) {
+        const int first = i % 2 == 0 ? 2000 : 8000;
+        const int second = i % 2 == 0 ? 9000 : 1000;
+        EXPECT_EQ(p->SeekMs(first), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(p->SeekMs(second), 0);
+        p->ProcessEvents();
+        EXPECT_NEAR(p->PositionMs(), second, 200) << "round " << i;
+        Run(*p, 60);
+    }
 }
 
 TEST_F(PlayerTest, SeekBeforeTheSongHasStartedIsDoneOnceItHas) {
