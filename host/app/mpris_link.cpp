@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QMetaType>
+#include <QTimer>
 
 namespace zelvaro::host {
 namespace {
@@ -209,9 +210,21 @@ void MprisLink::ReadAll(const QString& name) {
                 w->deleteLater();
                 const QDBusPendingReply<QVariantMap> reply = *w;
                 // A player gone or renamed meanwhile is not brought back by an old answer.
-                if (!reply.isError() && peers_.contains(name)) {
-                    players_.Updated(S(name), UpdateOf(reply.value()));
+                if (!peers_.contains(name)) {
+                    return;
                 }
+                if (!reply.isError()) {
+                    players_.Updated(S(name), UpdateOf(reply.value()));
+                    return;
+                }
+                // Not ready yet (its name came before its object) or busy: without this
+                // read a playing player would stay unknown until it next changes.
+                QTimer::singleShot(std::chrono::milliseconds(FollowedPlayers::kReadIntervalMs),
+                                   this, [this, name] {
+                                       if (peers_.contains(name)) {
+                                           ReadAll(name);
+                                       }
+                                   });
             });
 }
 

@@ -6,9 +6,11 @@
 //
 //   zelvaro_fake_mpris --name NAME [--status Playing|Paused|Stopped] [--artist A]...
 //       [--title T] [--url U] [--length-us N] [--position-us N] [--trackid PATH]
-//       [--can-seek 0|1] [--volume V] [--hang-reads]
+//       [--can-seek 0|1] [--volume V] [--hang-reads] [--fail-first-read]
 //
 // --hang-reads: Get and GetAll of the player's properties are never answered.
+// --fail-first-read: the first GetAll is answered with an error (a player whose name
+// is on the bus before its object is ready).
 // Control interface org.zelvaro.FakeControl at /control, bus name
 // org.zelvaro.FakeControl.NAME: SetStatus(s), Jump(x), Calls() -> as, Release(),
 // Acquire(), Quit().
@@ -16,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -47,6 +50,7 @@ public:
     bool canSeek = true;
     double volume = 1.0;
     bool hangReads = false;
+    bool failFirstRead = false;
     QStringList calls;
     QList<QDBusMessage> unanswered;  // kept so that they are never answered
 
@@ -124,6 +128,11 @@ public:
                 unanswered.append(m);
                 return true;
             }
+            if (failFirstRead && member == QLatin1String("GetAll")) {
+                failFirstRead = false;
+                bus.send(m.createErrorReply(QDBusError::Failed, QStringLiteral("not ready")));
+                return true;
+            }
             const QVariantMap props =
                 args.value(0).toString() == kPlayer ? PlayerProperties() : QVariantMap();
             if (member == QLatin1String("Get")) {
@@ -194,6 +203,10 @@ int main(int argc, char** argv) {
         const QString& opt = a[i];
         if (opt == QLatin1String("--hang-reads")) {
             player.hangReads = true;
+            continue;
+        }
+        if (opt == QLatin1String("--fail-first-read")) {
+            player.failFirstRead = true;
             continue;
         }
         if (i + 1 >= a.size()) {

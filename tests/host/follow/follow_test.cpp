@@ -361,6 +361,18 @@ TEST_F(FollowTest, APlayerThatNeverAnswersDoesNotHoldUpTheWindow) {
     EndHost(host);
 }
 
+TEST_F(FollowTest, AFailedFirstReadIsTriedAgain) {
+    auto args = kSong;
+    args.push_back("--fail-first-read");
+    auto fake = StartFake("alpha", args);
+    auto host = StartHost({"--follow", "alpha"});
+    // Playing all along, and saying nothing more: only a second read can tell.
+    EXPECT_TRUE(WaitFor([] { return Title() == "First Artist, Second Artist - The Song"; }, 4000))
+        << Title();
+    EXPECT_EQ(Query(query::kPlayingState), 1);
+    EndHost(host);
+}
+
 TEST_F(FollowTest, WithoutASessionBusItSaysSoAndAnswersAsStopped) {
     auto host =
         StartHost({"--follow"}, "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.File("no-bus-here"));
