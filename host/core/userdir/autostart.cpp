@@ -18,7 +18,7 @@ constexpr std::string_view kOption = "--autostart";
 // One argument of an Exec key: quoted when it holds a reserved character, with the
 // characters the format escapes inside quotes escaped; "%" doubled everywhere.
 std::string ExecArgument(const std::string& arg) {
-    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    constexpr std::string_view kReserved = " \t\n\r\"'\\><~|&;$*?#()`";
     std::string escaped;
     for (const char c : arg) {
         if (c == '%') {
@@ -33,10 +33,26 @@ std::string ExecArgument(const std::string& arg) {
     if (!arg.empty() && arg.find_first_of(kReserved) == std::string::npos) {
         return escaped;
     }
-    // The file format escapes backslashes once more in every string value.
+    // The file format escapes backslashes once more in every string value, and line
+    // breaks and tabs, which would otherwise end the entry's line or be taken apart.
     std::string value = "\"";
     for (const char c : escaped) {
-        value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        switch (c) {
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            default:
+                value += c;
+        }
     }
     return value + "\"";
 }

@@ -55,6 +55,9 @@ TEST(Autostart, ExecLineQuotesWhatTheFormatReserves) {
         {{"--capture", "a\\b"}, "Exec=/opt/z/zelvaro --capture \"a\\\\\\\\b\""},
         {{"--volume", "50%"}, "Exec=/opt/z/zelvaro --volume 50%%"},
         {{"--capture", ""}, "Exec=/opt/z/zelvaro --capture \"\""},
+        // Kept on the Exec line, not a second line of the entry.
+        {{"--capture", "a\nHidden=true\tb\r"},
+         "Exec=/opt/z/zelvaro --capture \"a\\nHidden=true\\tb\\r\""},
     };
     for (const auto& c : cases) {
         const auto entry = AutostartEntry("/opt/z/zelvaro", c.args);
