@@ -149,6 +149,9 @@ std::string ResolveEntry(std::string_view entry, const std::filesystem::path& ba
     } else {
         local = std::string(entry);
     }
+    if (local.find('\0') != std::string::npos) {
+        return {};  // no file has such a name: the system would stop reading it there
+    }
     std::filesystem::path p(local);
     if (p.is_relative()) {
         p = base / p;

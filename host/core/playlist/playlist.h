@@ -22,7 +22,8 @@ struct PlaylistBuild {
 [[nodiscard]] std::vector<std::string> ParseM3uEntries(std::string_view text);
 
 // An entry as a local path: "file://" addresses are decoded, other addresses
-// ("http://...") give an empty result; relative paths are taken relative to `base`.
+// ("http://...") and names holding a zero byte give an empty result; relative paths
+// are taken relative to `base`.
 [[nodiscard]] std::string ResolveEntry(std::string_view entry, const std::filesystem::path& base);
 
 // Expands command-line arguments (files and playlists) relative to `cwd`. Entries

@@ -37,6 +37,10 @@ TEST(Playlist, EntriesResolveRelativeToTheirPlaylistAndFileAddressesAreDecoded) 
         {"file:///bad%2", "/bad%2"},
         {"http://example.com/a.mp3", ""},
         {"file://otherhost/a.mp3", ""},
+        // A zero byte would make the file opened differ from the name judged by its
+        // ending (song.wav read as a playlist).
+        {"file:///dir/song.wav%00.m3u", ""},
+        {std::string("song.wav\0.m3u", 14), ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ResolveEntry(c.entry, base), c.expected) << c.entry;
