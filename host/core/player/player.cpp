@@ -242,6 +242,7 @@ Player::Player(std::vector<std::string> paths, PlayerOptions options)
     gst_caps_unref(caps);
     gst_bin_add_many(GST_BIN(pipeline), convertIn, filter, volume, convertOut, resample, sink,
                      nullptr);
+    gst_object_unref(sink);  // MakeOutput's own reference: the pipeline holds it now
     gst_element_link_many(convertIn, filter, volume, convertOut, resample, sink, nullptr);
     pl.volume = volume;
     pl.sink = sink;

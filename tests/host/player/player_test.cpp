@@ -3,10 +3,12 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -119,6 +121,53 @@ TEST_F(PlayerTest, ASecondQuickSeekIsNotAnsweredFromTheFirstOnesCompletion) {
         EXPECT_NEAR(p->PositionMs(), second, 200) << "round " << i;
         Run(*p, 60);
     }
+}
+
+// An output element that counts its live instances, for the leak test below.
+struct CountedSink {
+    GstElement parent;
+};
+struct CountedSinkClass {
+    GstElementClass parent;
+};
+std::atomic<int> g_liveCountedSinks{0};
+GstStaticPadTemplate g_countedSinkPad =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+
+void CountedSinkFinalize(GObject* object) {
+    --g_liveCountedSinks;
+    G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+}
+
+void CountedSinkClassInit(gpointer klass, gpointer) {
+    G_OBJECT_CLASS(klass)->finalize = CountedSinkFinalize;
+    gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "Counted sink", "Sink/Audio",
+                                          "Counts its instances", "Zelvaro tests");
+    gst_element_class_add_static_pad_template(GST_ELEMENT_CLASS(klass), &g_countedSinkPad);
+}
+
+void CountedSinkInit(GTypeInstance* instance, gpointer) {
+    ++g_liveCountedSinks;
+    gst_element_add_pad(GST_ELEMENT(instance),
+                        gst_pad_new_from_static_template(&g_countedSinkPad, "sink"));
+}
+
+// The output element goes with the player.
+TEST_F(PlayerTest, APlayerLeavesNoOutputElementBehind) {
+    gst_init(nullptr, nullptr);
+    static const GType type = g_type_register_static_simple(
+        GST_TYPE_ELEMENT, "ZelvaroCountedSink", sizeof(CountedSinkClass), CountedSinkClassInit,
+        sizeof(CountedSink), CountedSinkInit, GTypeFlags{});
+    ASSERT_TRUE(gst_element_register(nullptr, "zelvarocountedsink", GST_RANK_NONE, type));
+    {
+        PlayerOptions o;
+        o.audioSink = "zelvarocountedsink";
+        o.report = [this](const std::string& line) { reports.push_back(line); };
+        const Player player({Wav("a.wav", 1)}, std::move(o));
+        EXPECT_FALSE(player.Silent()) << "the counted sink is the output";
+        EXPECT_EQ(g_liveCountedSinks.load(), 1);
+    }
+    EXPECT_EQ(g_liveCountedSinks.load(), 0);
 }
 
 TEST_F(PlayerTest, SeekBeforeTheSongHasStartedIsDoneOnceItHas) {
