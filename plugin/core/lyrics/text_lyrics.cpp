@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "shared/platform/unique_fd.h"
+#include "shared/text/charset.h"
 #include "shared/text/text_codec.h"
 
 namespace zelvaro {
@@ -177,11 +178,24 @@ void CutToWholeLines(std::string& bytes) {
         bytes.resize(end >= 4 ? end : bytes.size() & ~std::size_t{1});
         return;
     }
-    // In UTF-8 and Windows-1252 alike a CR or LF byte is always a line break.
-    const std::size_t lastBreak = bytes.find_last_of("\r\n");
-    if (lastBreak != std::string::npos) {
-        bytes.resize(lastBreak + 1);
+    // In UTF-8 and Windows-1252 alike a CR, LF, VT or FF byte is always a line break;
+    // so are U+2028 and U+2029 in UTF-8.
+    std::size_t end = 0;
+    if (const std::size_t at = bytes.find_last_of("\r\n\v\f"); at != std::string::npos) {
+        end = at + 1;
     }
+    for (const std::string_view separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        if (const std::size_t at = bytes.rfind(separator); at != std::string::npos) {
+            end = std::max(end, at + separator.size());
+        }
+    }
+    if (end != 0) {
+        bytes.resize(end);
+        return;
+    }
+    // One endless line: at least no character is split, which would make a UTF-8 file
+    // read as Windows-1252.
+    bytes.resize(text::DropSplitTail(bytes, text::Charset::Utf8).size());
 }
 
 // Reads a lyric file's bytes, at most kMaxLyricFileBytes of them. Only a regular file
@@ -396,7 +410,7 @@ void TTextLyrics::ClearLines() {
     fileOffsetMs_ = 0;
 }
 
-void TTextLyrics::LoadFromText(std::string_view text) {
+bool TTextLyrics::LoadFromText(std::string_view text) {
     ClearLines();
     text = text.substr(0, text.find('\0'));
 
@@ -433,12 +447,21 @@ void TTextLyrics::LoadFromText(std::string_view text) {
     // pushes against 0 keep the order of their stamps.
     fileOffsetMs_ = fileOffset.value_or(0);
     lines_.reserve(pending.size());
+    std::size_t textBytes = 0;
+    bool whole = true;
     for (const Pending& p : pending) {
+        const std::string_view lineText = text::Trim(p.text);
+        textBytes += lineText.size();
+        if (textBytes > kMaxLyricTextBytes) {
+            whole = false;  // the latest lines go
+            break;
+        }
         const bool shift = fileOffsetMs_ != 0 && p.timeMs != kNoTime;
-        lines_.push_back({std::string(text::Trim(p.text)),
-                          shift ? ShiftedTime(p.timeMs, fileOffsetMs_) : p.timeMs});
+        lines_.push_back(
+            {std::string(lineText), shift ? ShiftedTime(p.timeMs, fileOffsetMs_) : p.timeMs});
     }
     FillMissingTimes();
+    return whole;
 }
 
 void TTextLyrics::AddLine(std::string_view text, std::int32_t timeMs) {
@@ -508,7 +531,16 @@ LyricFileResult TTextLyrics::LoadLyricFile(const std::string& path) {
         joined += line;
         firstLine = false;
     });
-    LoadFromText(joined);
+    if (!LoadFromText(joined)) {
+        result.status = LyricFileStatus::Cut;
+        if (!result.message.empty()) {
+            result.message += "; ";
+        }
+        result.message +=
+            "the lines of lyric file \"" + path + "\", repeated for their time " +
+            "stamps, hold more than " + std::to_string(kMaxLyricTextBytes / (1024 * 1024)) +
+            " MiB of text: only the first " + std::to_string(lines_.size()) + " lines were kept";
+    }
     return result;
 }
 

@@ -22,10 +22,15 @@ namespace zelvaro {
 // The most of a lyric file that is read. Real lyric files are a few KiB; a larger
 // file is read up to this size and cut at its last whole line.
 inline constexpr std::size_t kMaxLyricFileBytes = 4 * 1024 * 1024;
+// The most text the lines of one lyric text hold together. A line with several time
+// stamps is kept once per stamp, so a small text with thousands of stamps before a
+// long line would otherwise grow without bound.
+inline constexpr std::size_t kMaxLyricTextBytes = 4 * kMaxLyricFileBytes;
 
 enum class LyricFileStatus {
     Loaded,      // the whole file was read
-    Cut,         // the file is larger than kMaxLyricFileBytes: its first lines were read
+    Cut,         // the file is larger than kMaxLyricFileBytes, or its lines hold more than
+                 // kMaxLyricTextBytes: its first lines were read
     NotFound,    // no file at the path (it vanished after the search)
     Unreadable,  // there, but not a file that can be read
 };
@@ -81,8 +86,9 @@ public:
     // LF; a NUL ends the text) and sets HasTimestamps. A text that yields no line
     // leaves Lines empty and HasTimestamps false. Header tags ([ar:...], [ti:...],
     // [offset:...]...) give no line; an [offset:N] moves every stamped line N ms
-    // earlier (later for a negative N), no line below 0.
-    void LoadFromText(std::string_view text);
+    // earlier (later for a negative N), no line below 0. False when the lines would
+    // hold more than kMaxLyricTextBytes of text: only the earliest ones were kept.
+    bool LoadFromText(std::string_view text);
 
     // Clears Lines, reads the file (UTF-16 with a mark, UTF-8, else as LegacyCharset
     // says), splits it at CR LF, CR, LF, VT, FF, U+2028 and U+2029 and loads the lines

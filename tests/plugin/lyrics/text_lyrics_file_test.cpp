@@ -228,5 +228,54 @@ TEST_F(LyricFileTest, LargeFileIsReadUpToTheLimitAndCutAtItsLastWholeLine) {
     }
 }
 
+// No CR or LF within the limit: the lines end in U+2028 (or never), and the cut must
+// still not split a character, or the whole file would read as Windows-1252.
+TEST_F(LyricFileTest, ALargeFileWithoutLineFeedsIsCutBetweenCharacters) {
+    const struct {
+        const char* name;
+        std::string unit;
+        std::size_t firstLines;
+        std::string first;
+    } cases[] = {
+        {"line separators", "\xD0\x96\xE2\x80\xA8", 2, "\xD0\x96"},
+        {"one endless line", "\xD0\x96", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        while (bytes.size() < kMaxLyricFileBytes + 10) {
+            bytes += c.unit;
+        }
+        TTextLyrics lyrics;
+        const LyricFileResult result = lyrics.LoadLyricFile(Write("big.lrc", bytes));
+        EXPECT_EQ(result.status, LyricFileStatus::Cut);
+        EXPECT_EQ(result.charset, "UTF-8");
+        ASSERT_GE(lyrics.Lines().size(), c.firstLines);
+        if (!c.first.empty()) {
+            EXPECT_EQ(lyrics.Lines()[0].Text, c.first);
+        }
+    }
+}
+
+// Each time stamp of a line repeats its text: thousands of stamps before a long text
+// must not multiply a small file into gigabytes.
+TEST_F(LyricFileTest, StampsRepeatingALongLineAreBoundedInTheTextTheyMake) {
+    std::string bytes;
+    for (int i = 0; i < 20'000; ++i) {
+        bytes += "[0:0]";
+    }
+    bytes += std::string(1024 * 1024, 'x') + "\r\n";
+    TTextLyrics lyrics;
+    const LyricFileResult result = lyrics.LoadLyricFile(Write("stamps.lrc", bytes));
+    EXPECT_EQ(result.status, LyricFileStatus::Cut);
+    EXPECT_NE(result.message.find("only the first 16 lines"), std::string::npos) << result.message;
+    std::size_t textBytes = 0;
+    for (const auto& line : lyrics.Lines()) {
+        textBytes += line.Text.size();
+    }
+    EXPECT_LE(textBytes, kMaxLyricTextBytes);
+    EXPECT_EQ(lyrics.Lines().size(), 16u);
+}
+
 }  // namespace
 }  // namespace zelvaro
