@@ -595,9 +595,10 @@ struct LyricFileIndex::Impl final : FolderWatcher {
         }
     }
 
-    // Symbolic links send no events when what they point to appears, goes or moves
-    // (a dangling link whose folder is created, a linked folder renamed elsewhere): each
-    // is looked at again, one status call per link, before an answer is given.
+    // Symbolic links send no events when what they point to appears, goes, moves or
+    // becomes readable (a dangling link whose folder is created, a linked folder renamed
+    // elsewhere): each is looked at again, one status call per link, before an answer
+    // is given.
     void RecheckLinks(Folder& folder) {
         std::vector<std::string> changed;
         for (const auto& [name, was] : folder.links) {
@@ -608,6 +609,15 @@ struct LyricFileIndex::Impl final : FolderWatcher {
                 now = {true, st.st_dev, st.st_ino};
             }
             if (now != was) {
+                changed.push_back(name);
+                continue;
+            }
+            // A linked folder we could not read or watch: its own parent is elsewhere,
+            // so nothing tells when its permissions change.
+            const auto sub = folder.subfolders.find(KeyOf(name));
+            if (now.folder && sub != folder.subfolders.end() &&
+                (!sub->second->readable || sub->second->watch < 0) &&
+                ::access(path.c_str(), R_OK | X_OK) == 0) {
                 changed.push_back(name);
             }
         }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -231,6 +234,63 @@ TEST_F(LyricFileIndexTest, FollowsWhatLinksLeadToAsItComesAndGoes) {
     fs::create_symlink(dir_.path() / "moved/Song.lrc", top_ / "linked");
     EXPECT_EQ(index_.Find(top_, "linked", true), std::vector<fs::path>{top_ / "linked"});
     ExpectSameAsFreshScan("the link turned to a file");
+}
+
+// A linked folder that cannot be read when the index is built, made readable later:
+// its own parent lies outside the lyrics folder, so no event says so. Returns what
+// went wrong, or nothing.
+std::string LinkedFolderBecomingReadable(const fs::path& base) {
+    const fs::path top = base / "lyrics";
+    const fs::path collection = base / "collection";
+    fs::create_directories(top);
+    fs::create_directories(collection);
+    fs::create_directory_symlink(collection, top / "linked");
+    test::WriteFile(collection / "Song.lrc", "la");
+    fs::permissions(collection, fs::perms::none);
+    LyricFileIndex index;
+    if (!index.Find(top, "song.lrc", true).empty()) {
+        return "a folder that cannot be read was read";
+    }
+    fs::permissions(collection, fs::perms::owner_all);
+    const auto found = index.Find(top, "song.lrc", true);
+    if (found != std::vector<fs::path>{top / "linked/Song.lrc"}) {
+        return std::to_string(found.size()) + " files found after the folder became readable";
+    }
+    return {};
+}
+
+TEST_F(LyricFileIndexTest, ALinkedFolderThatBecomesReadableIsSeen) {
+    if (::geteuid() != 0) {
+        EXPECT_EQ(LinkedFolderBecomingReadable(dir_.path()), "");
+        return;
+    }
+    // Root reads every folder: the scene is played by a user that permissions stop.
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::chown(dir_.path().c_str(), nobody, nobody), 0);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string problem = "cannot become an unprivileged user";
+        if (::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
+            problem = LinkedFolderBecomingReadable(dir_.path());
+        }
+        (void)!::write(pipeFds[1], problem.data(), problem.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string problem;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        problem.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(problem, "");
 }
 
 TEST_F(LyricFileIndexTest, ALostEventQueueRebuildsTheIndex) {
