@@ -150,13 +150,21 @@ void TDisplayTextNoTimestamp::ArrangeDisplay() {
             host_.SetScrollBarShown(false);
             host_.RelayoutSoon();
         }
+        // Every line fits, and without a bar none can be scrolled to: lines scrolled
+        // away before would stay out of reach.
+        SetScrollPosition(0);
     } else {
         if (!host_.ScrollBarShown()) {
             host_.SetScrollBarShown(true);
             host_.RelayoutSoon();
         }
+        // A larger page lowers the bar's limit; the lines go where the bar now is.
+        const int position = scroll_.Position();
         scroll_.SetPageSize(RoundHalfEven(separatorY));
         host_.ShowScrollState(scroll_);
+        if (scroll_.Position() != position) {
+            ScrollBarChanged();
+        }
     }
     host_.ArrangeWindowParts();
 }

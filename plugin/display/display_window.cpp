@@ -236,7 +236,9 @@ LyricOffsets DisplayWindow::Offsets() const {
 }
 
 void DisplayWindow::AdjustLyricOffset(std::int32_t deltaMs) {
-    if (lyrics_.SongName.empty()) {
+    // The editor shows the stamps with the offset applied and clears it when it saves:
+    // one set meanwhile would be lost.
+    if (lyrics_.SongName.empty() || mode_ == DisplayMode::Edit) {
         return;
     }
     const LyricOffsets::Change change = Offsets().Adjust(lyrics_.SongName, deltaMs);

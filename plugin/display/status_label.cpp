@@ -18,6 +18,9 @@ void StatusLabel::SetText(std::string_view text) {
 void StatusLabel::Show(std::string_view text) {
     SetText(text);
     text_->SetVisible(true);
+    // A hide still due from the last text must not take this one away; who wants it
+    // gone asks with HideLater.
+    hideTimer_.Stop();
 }
 
 void StatusLabel::HideLater() {

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -260,6 +261,19 @@ TEST_F(DisplayWindowTest, SyncingByEarShiftsTheHighlightAndIsKeptForTheSong) {
     EXPECT_EQ(Status(), "Lyrics +0.2 s");
 }
 
+TEST_F(DisplayWindowTest, SyncingByEarIsOffWhileTheEditorIsOpen) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
+    WriteLyrics("Band - Song", EvenLyrics(30));
+    PlaySong("Band - Song", 99000);
+    Open();
+    Poll();
+    form_->ActionEdit();
+    ASSERT_EQ(form_->Mode(), DisplayMode::Edit);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_BracketRight, Qt::NoModifier, "]");
+    QApplication::sendEvent(form_.get(), &press);
+    EXPECT_EQ(form_->LyricOffsetMs(), 0);
+}
+
 TEST_F(DisplayWindowTest, ScrollOffAndStepScrolling) {
     WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n[Display]\r\nScroll=0\r\n");
     WriteLyrics("Band - Song", EvenLyrics(30));
@@ -378,6 +392,29 @@ TEST_F(DisplayWindowTest, NotFoundHidesTheLabelAfterTwoSeconds) {
     EXPECT_EQ(Status(), "Error Connecting");
 }
 
+// The hide due after one song's answer must not hide the next song's request.
+TEST_F(DisplayWindowTest, ANewRequestIsNotHiddenByTheLastAnswersDelay) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
+    FakeAgent agent;
+    PlaySong("Band - First");
+    Open();
+    Poll();
+    ASSERT_EQ(agent.received, std::vector<std::string>{"Band - First"});
+    const msg::WindowHandle display = form_->MessageWindowHandle();
+    agent.Tell(display, "Not Found");
+    EXPECT_TRUE(form_->StatusHidePending());
+    Frame(1500);
+    PlaySong("Band - Second");
+    Frame(200);
+    ASSERT_EQ(Status(), "Downloading..");
+    Frame(400);
+    EXPECT_TRUE(StatusShown());
+    EXPECT_FALSE(form_->StatusHidePending());
+    agent.Tell(display, "Searching..");
+    EXPECT_TRUE(StatusShown());
+    EXPECT_EQ(Status(), "Searching..");
+}
+
 TEST_F(DisplayWindowTest, AgentNotRunningSuppressesTheBroadcast) {
     WriteSettings("[Lyrics]\r\nSearchInternet=1\r\n");
     BroadcastCounter counter;
@@ -405,6 +442,52 @@ TEST_F(DisplayWindowTest, AgentNotRunningSuppressesTheBroadcast) {
     EXPECT_EQ(Status(), "[ZelvaroAgent not running]");
     EXPECT_FALSE(StatusShown());
     EXPECT_TRUE(form_->RequestPending());
+}
+
+// Lyrics without time stamps, scrolled by hand, then the window grows: the lines stay
+// where the scroll bar says, and none is left out of reach.
+TEST_F(DisplayWindowTest, GrowingTheWindowKeepsTheLinesWhereTheScrollBarIs) {
+    WriteSettings("[Lyrics]\r\nSearchInternet=0\r\n");
+    const struct {
+        int lines;
+        int grownHeight;
+        bool barShown;
+    } cases[] = {
+        {12, 900, false},  // all lines fit now
+        {40, 700, true},   // the larger page lowers the bar's limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string plain;
+        for (int i = 0; i < c.lines; ++i) {
+            plain += "line " + std::to_string(i) + "\r\n";
+        }
+        const std::string song = "Band - Plain " + std::to_string(c.lines);
+        WriteLyrics(song, plain);
+        PlaySong(song);
+        Open();
+        Poll();
+        Frame(100);
+        // The wheel, down to the end.
+        for (int before = -1; before != View().ScrollState().Position();) {
+            before = View().ScrollState().Position();
+            const QPointF at(300, 100);
+            QWheelEvent wheel(at, form_->mapToGlobal(at), {}, {0, -120}, {}, {}, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(form_.get(), &wheel);
+        }
+        ASSERT_GT(View().ScrollState().Position(), 0);
+        form_->resize(745, c.grownHeight);
+        form_->Relayout();
+        Frame(100);
+        EXPECT_EQ(form_->ScrollBarShown(), c.barShown);
+        EXPECT_FLOAT_EQ(Line(0).Position().y,
+                        5.0f - static_cast<float>(View().ScrollState().Position()));
+        if (!c.barShown) {
+            EXPECT_EQ(View().ScrollState().Position(), 0);
+        }
+        form_.reset();
+    }
 }
 
 TEST_F(DisplayWindowTest, StartsTheAgentFromAFolderWhoseNameHoldsBlanksAndQuotes) {
