@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "plugin/core/player/song_memory.h"
 #include "plugin/display/display_window.h"
 #include "plugin/display/spectrum_source.h"
+#include "plugin/entry/guarded.h"
 #include "plugin/scene/frame_log.h"
 #include "shared/qt/qt_message_pump.h"
 #include "shared/vis/vis_api.h"
@@ -53,15 +55,13 @@ void LogFailure(const char* where, const char* what) {
 }
 
 template <class F>
-int Guarded(const char* where, int onFailure, F&& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        LogFailure(where, e.what());
-    } catch (...) {
-        LogFailure(where, "unknown error");
-    }
-    return onFailure;
+int Guarded(const char* where, int onFailure, F&& body) noexcept {
+    return zelvaro::Guarded(where, onFailure, std::forward<F>(body), LogFailure);
+}
+
+RepeatedFailureFilter& RenderFailures() {
+    static RepeatedFailureFilter filter;
+    return filter;
 }
 
 void Config(winampVisModule* /*module*/) {
@@ -94,21 +94,29 @@ int Init(winampVisModule* /*module*/) {
 }
 
 int Render(winampVisModule* module) {
-    return Guarded("Render", 0, [module] {
-        scene::NoteRenderStart();  // opt-in frame timing (ZELVARO_FRAME_LOG)
-        ModuleState& state = State();
-        if (state.display) {
-            state.display->FrameTick();
+    const auto log = [](const char* where, const char* what) {
+        if (RenderFailures().ShouldLog(what)) {
+            LogFailure(where, what);
         }
-        SetSpectrumSource(module);
-        if (state.application) {
-            // Nobody else runs this application's events: do it between frames. Its
-            // quit message can reach no loop, so it is answered here.
-            QCoreApplication::processEvents();
-            return state.quitPosted ? 1 : 0;
-        }
-        return 0;
-    });
+    };
+    return zelvaro::Guarded(
+        "Render", 0,
+        [module] {
+            scene::NoteRenderStart();  // opt-in frame timing (ZELVARO_FRAME_LOG)
+            ModuleState& state = State();
+            if (state.display) {
+                state.display->FrameTick();
+            }
+            SetSpectrumSource(module);
+            if (state.application) {
+                // Nobody else runs this application's events: do it between frames. Its
+                // quit message can reach no loop, so it is answered here.
+                QCoreApplication::processEvents();
+            }
+            RenderFailures().Succeeded();
+            return state.application && state.quitPosted ? 1 : 0;
+        },
+        log);
 }
 
 void Quit(winampVisModule* /*module*/) {
