@@ -84,6 +84,11 @@ std::string LyricFileText(const std::vector<std::string>& timing,
         text += stamp;
         text += ']';
         if (n < lyrics.size()) {
+            // Text that starts with "[" ("[Chorus]") would read back as one more stamp
+            // or a tag: a blank after the stamp ends the stamps, and reading trims it.
+            if (lyrics[n].starts_with('[')) {
+                text += ' ';
+            }
             text += lyrics[n];
         }
         text += "\r\n";

@@ -2,6 +2,7 @@
 // the current line, the seek target, the save path and the saved text.
 
 #include "plugin/core/editor/timing_lines.h"
+#include "plugin/core/lyrics/text_lyrics.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,20 @@ TEST(TimingLinesTest, SavePathAndSavedText) {
     EXPECT_EQ(LyricFileText({"0:01.00", "0:02.00"}, {"only one"}),
               "[00:01.00]only one\r\n[00:02.00]\r\n");
     EXPECT_EQ(LyricFileText({}, {}), "");
+}
+
+// Whatever the lyric column holds reads back as itself.
+TEST(TimingLinesTest, SavedLinesReadBackAsTheyWere) {
+    const std::vector<std::string> texts = {
+        "[Chorus]", "[x2] again", "[ar:Someone]", "[00:05.00]stamp-like", "plain", ""};
+    const std::vector<std::string> timing(texts.size(), "0:20.00");
+    TTextLyrics lyrics;
+    lyrics.LoadFromText(LyricFileText(timing, texts));
+    ASSERT_EQ(lyrics.Lines().size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(lyrics.Lines()[i].Text, texts[i]);
+        EXPECT_EQ(lyrics.Lines()[i].TimeMs, 20000) << texts[i];
+    }
 }
 
 TEST(TimingLinesTest, SaveAsAddsTheLyricExtensionWhereTheNameHasNone) {
