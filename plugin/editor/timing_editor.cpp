@@ -526,10 +526,22 @@ void TimingEditor::ActionSaveAs() {
     if (chosen.isEmpty()) {
         return;
     }
-    const std::string error = SaveLyricFile(WithLyricExtension(chosen.toStdString()));
+    const std::string error = SaveAs(chosen.toStdString());
     if (!error.empty()) {
         ShowError(error);
     }
+}
+
+std::string TimingEditor::SaveAs(const std::string& chosen) {
+    const std::string path = WithLyricExtension(chosen);
+    std::string error = SaveLyricFile(path);
+    std::error_code ec;
+    if (error.empty() && std::filesystem::equivalent(path, SavePath(), ec)) {
+        // The offset shown in the stamps is saved in the song's file now: kept as well,
+        // the display would apply it twice.
+        host_.StampsSaved();
+    }
+    return error;
 }
 
 void TimingEditor::ActionOpenFile() {

@@ -72,6 +72,10 @@ public:
     void EndOfSongGuard();
     // Writes both columns as a lyric file, atomically; the error text, empty on success.
     [[nodiscard]] std::string SaveLyricFile(const std::string& path);
+    // Save As to the chosen path (".lrc" added where the name has no extension); the
+    // error text, empty on success. Saved over the song's own file, the stamps are the
+    // song's now, as with Ok.
+    std::string SaveAs(const std::string& chosen);
     // Reads a lyric file into the display's lyrics (their file and song name stay) and
     // refills the columns; the error text, empty on success.
     std::string ImportLyricFile(const std::string& path);

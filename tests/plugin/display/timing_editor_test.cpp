@@ -367,6 +367,23 @@ TEST_F(TimingEditorTest, TheSyncOffsetIsBakedIntoTheStampsAndOkClearsIt) {
     EXPECT_EQ(LyricOffsets::InFolder(plugins_ / "Zelvaro").Get("Band - Song"), 0);
 }
 
+// Save As over the song's own file saves the offset with the stamps, as Ok does; to
+// another file it leaves the song's offset alone.
+TEST_F(TimingEditorTest, SaveAsOverTheSongsOwnFileClearsTheOffsetAsOkDoes) {
+    Open("Band - Song.lrc", kFive);
+    Editor().close();
+    form_->AdjustLyricOffset(300);
+    form_->ActionEdit();
+    EXPECT_EQ(Editor().SaveAs((LyricsDir() / "Copy").string()), "");
+    EXPECT_TRUE(std::filesystem::exists(LyricsDir() / "Copy.lrc"));
+    EXPECT_EQ(form_->LyricOffsetMs(), 300);
+    EXPECT_EQ(Editor().SaveAs((LyricsDir() / "Band - Song.lrc").string()), "");
+    Editor().close();
+    EXPECT_EQ(form_->LyricOffsetMs(), 0);
+    EXPECT_EQ(LyricOffsets::InFolder(plugins_ / "Zelvaro").Get("Band - Song"), 0);
+    EXPECT_EQ(ReadAll(LyricsDir() / "Band - Song.lrc").substr(0, 15), "[00:10.30]one\r\n");
+}
+
 TEST_F(TimingEditorTest, NearTheEndThePlayerIsPaused) {
     Open("Band - Song.lrc", kFive);
     player_->commands.clear();
