@@ -98,6 +98,7 @@ TimingEditor::TimingEditor(TimingEditorHost& host, EditScene& scene)
     lyric_ = new QPlainTextEdit(this);
     lyric_->setFont(ColumnFont());
     lyric_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    lyric_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // as the timing column
     lyric_->setTabChangesFocus(false);
     lyric_->setContextMenuPolicy(Qt::CustomContextMenu);
     lyric_->setAcceptDrops(true);

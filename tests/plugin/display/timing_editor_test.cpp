@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <cstdlib>
@@ -382,6 +383,38 @@ TEST_F(TimingEditorTest, SaveAsOverTheSongsOwnFileClearsTheOffsetAsOkDoes) {
     EXPECT_EQ(form_->LyricOffsetMs(), 0);
     EXPECT_EQ(LyricOffsets::InFolder(plugins_ / "Zelvaro").Get("Band - Song"), 0);
     EXPECT_EQ(ReadAll(LyricsDir() / "Band - Song.lrc").substr(0, 15), "[00:10.30]one\r\n");
+}
+
+// A line wider than its column, in either column: scrolled to the end, the stamps
+// still stand beside their lines.
+TEST_F(TimingEditorTest, TheColumnsStayInLineWithAWideLineInEither) {
+    const struct {
+        const char* name;
+        std::string minutes;
+        std::string text;
+    } cases[] = {
+        {"wide lyric line", "00", std::string(400, 'w')},
+        {"wide stamps", "100", "short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string lyrics;
+        for (int i = 0; i < 80; ++i) {
+            lyrics += "[" + c.minutes + ":" + (i < 10 ? "0" : "") + std::to_string(i % 60) +
+                      ".00]" + (i == 40 ? c.text : "line " + std::to_string(i)) + "\r\n";
+        }
+        Open("Band - Song.lrc", lyrics);
+        QScrollBar* lyric = Editor().Lyric().verticalScrollBar();
+        QScrollBar* timing = Editor().Timing().verticalScrollBar();
+        EXPECT_EQ(Editor().Lyric().viewport()->height(), Editor().Timing().viewport()->height());
+        lyric->setValue(lyric->maximum());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(timing->value(), lyric->value());
+        EXPECT_EQ(timing->maximum(), lyric->maximum());
+        Editor().close();
+        form_.reset();
+        song_ = SongMemory();
+    }
 }
 
 TEST_F(TimingEditorTest, NearTheEndThePlayerIsPaused) {
