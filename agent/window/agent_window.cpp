@@ -28,6 +28,7 @@
 #include "agent/window/lyrics_editor.h"
 #include "shared/agentlink/agent_status.h"
 #include "shared/platform/file_io.h"
+#include "shared/platform/file_names.h"
 #include "shared/player/player_access.h"
 #include "shared/text/text_codec.h"
 
@@ -319,7 +320,6 @@ void AgentWindow::ActionSaveAs() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({tr("Text File (*.txt)"), tr("Any File (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.selectFile(QString::fromStdString(requestName_));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
@@ -327,9 +327,12 @@ void AgentWindow::ActionSaveAs() {
     SaveAs(dialog.selectedFiles().front());
 }
 
-void AgentWindow::SaveAs(const QString& fileName) {
-    const FileWriteResult written = WriteFileAtomically(
-        fileName.toStdString(), text::EncodeForFile(LinesWithCrLf(editor_->LinesText())));
+void AgentWindow::SaveAs(const QString& chosen) {
+    // Not the dialog's default suffix: it adds none to a name with a dot anywhere, and
+    // song names are full of them ("R.E.M. - Song").
+    const std::string fileName = WithDefaultExtension(chosen.toStdString(), ".txt");
+    const FileWriteResult written =
+        WriteFileAtomically(fileName, text::EncodeForFile(LinesWithCrLf(editor_->LinesText())));
     if (!written.ok()) {
         QMessageBox::critical(this, tr("Zelvaro Agent"), QString::fromStdString(written.error));
     }

@@ -65,7 +65,9 @@ public:
     // helps pick the right recording's lyrics.
     void StartRequest(const QString& name, bool fromPlugin = false);
     void ShowMainWindow();
-    void SaveAs(const QString& fileName);
+    // Saves the editor's text to the chosen file, ".txt" added when its name has no
+    // extension.
+    void SaveAs(const QString& chosen);
 
     // SearchHost
     void SendToPlugin(std::string_view text) override;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "plugin/core/lyrics/lyrics_time.h"
+#include "shared/platform/file_names.h"
 #include "shared/text/text_codec.h"
 
 namespace zelvaro {
@@ -62,14 +63,7 @@ std::string EditorSavePath(const std::string& lyricFileName, const std::string& 
 }
 
 std::string WithLyricExtension(std::string path) {
-    const std::string name = std::filesystem::path(path).filename().string();
-    const std::size_t dot = name.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot + 1 < name.size() &&
-                              name.find(' ', dot) == std::string::npos;
-    if (!hasExtension) {
-        path += ".lrc";
-    }
-    return path;
+    return WithDefaultExtension(std::move(path), ".lrc");
 }
 
 std::string LyricFileText(const std::vector<std::string>& timing,

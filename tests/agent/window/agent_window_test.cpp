@@ -190,6 +190,11 @@ TEST_F(AgentWindowTest, FoundLyricsAreShownSavedAndNameTheCaption) {
 
     form->SaveAs(QString::fromStdString((dir / "copy.txt").string()));
     EXPECT_EQ(testing::ReadBytes(dir / "copy.txt"), testing::ReadBytes(file));
+    // Names as the dialog hands them back: dots in a song name are no extension.
+    form->SaveAs(QString::fromStdString((dir / "R.E.M. - Song").string()));
+    EXPECT_EQ(testing::ReadBytes(dir / "R.E.M. - Song.txt"), testing::ReadBytes(file));
+    form->SaveAs(QString::fromStdString((dir / "Band - Song").string()));
+    EXPECT_EQ(testing::ReadBytes(dir / "Band - Song.txt"), testing::ReadBytes(file));
 }
 
 TEST_F(AgentWindowTest, EditorTurnsTabsIntoSpacesAndTrimsTrailingBlanks) {
