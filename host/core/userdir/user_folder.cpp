@@ -1,9 +1,12 @@
 #include "host/core/userdir/user_folder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <system_error>
 
 namespace zelvaro::host {
@@ -55,6 +58,13 @@ std::string Link(const fs::path& target, const fs::path& link) {
         return "";  // The user's own file: never replaced.
     }
     fs::create_symlink(target, link, ec);
+    // Another player starting at the same moment may have made the same link.
+    if (ec == std::errc::file_exists) {
+        std::error_code again;
+        if (fs::read_symlink(link, again) == target) {
+            return "";
+        }
+    }
     return ec ? Failed("link", link, ec) : "";
 }
 
@@ -66,11 +76,16 @@ std::string CopyAgent(const fs::path& installed, const fs::path& copy) {
     if (fs::exists(copy, ec) && SameContents(installed, copy)) {
         return "";
     }
-    // Copied beside and renamed, so a running agent keeps its file.
-    const fs::path fresh = copy.string() + ".new";
+    // Copied beside and renamed, so a running agent keeps its file; beside under a name
+    // of this process's own, so that two players starting at once do not share it.
+    const fs::path fresh = copy.string() + ".new-" + std::to_string(::getpid());
     fs::copy_file(installed, fresh, fs::copy_options::overwrite_existing, ec);
     if (!ec) {
         fs::rename(fresh, copy, ec);
+    }
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(fresh, ignored);
     }
     return ec ? Failed("copy the agent to", copy, ec) : "";
 }
@@ -107,7 +122,8 @@ std::string Mirror(const fs::path& installed, const fs::path& folder, const fs::
         } else if (name.extension() == ".ini") {
             if (!fs::exists(fs::symlink_status(mine, ec))) {
                 fs::copy_file(entry.path(), mine, ec);
-                error = ec ? Failed("copy", mine, ec) : "";
+                // Already there: another player starting at once copied it first.
+                error = ec && ec != std::errc::file_exists ? Failed("copy", mine, ec) : "";
             }
         } else if (name == fs::path(kAgent)) {
             error = CopyAgent(entry.path(), mine);

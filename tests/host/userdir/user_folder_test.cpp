@@ -1,6 +1,11 @@
 #include "host/core/userdir/user_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -82,6 +87,38 @@ TEST(UserFolder, InstalledTreeGetsACompleteFolderOfTheUsersOwn) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(mine / kInstalledMarker)));
     EXPECT_FALSE(fs::is_symlink(mine / "Plugins/Zelvaro/lyrics/Demo.lrc"));
     EXPECT_EQ(ReadBytes(mine / "Plugins/Zelvaro/lyrics/Demo.lrc"), "[00:01.00]demo");
+}
+
+// Two players started at the same moment on a first run (a session restoring both):
+// each makes the same folder, and neither may fail for the other's files.
+TEST(UserFolder, PlayersStartingAtOnceBothGetTheFolder) {
+    TempDir dir;
+    const auto tree = dir / "tree";
+    // A large agent keeps the copies going long enough to overlap.
+    MakeInstalledTree(tree, std::string(8 << 20, 'a'));
+    for (int round = 0; round < 5; ++round) {
+        const auto folder = dir / ("data" + std::to_string(round));
+        std::vector<pid_t> children;
+        for (int i = 0; i < 3; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::_exit(PrepareUserFolder(tree, folder).empty() ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        EXPECT_EQ(fs::file_size(folder / "Plugins/Zelvaro/ZelvaroAgent"), 8u << 20);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "Plugins/Zelvaro"),
+                                fs::directory_iterator()),
+                  std::distance(fs::directory_iterator(tree / "Plugins/Zelvaro"),
+                                fs::directory_iterator()))
+            << "no temporary copy left behind";
+    }
 }
 
 TEST(UserFolder, UpgradeReaimsLinksAndKeepsTheUsersFiles) {
