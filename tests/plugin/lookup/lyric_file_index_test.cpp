@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <random>
 
 #include "tests/plugin/mp3_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace zelvaro {
 namespace {
@@ -260,37 +258,9 @@ std::string LinkedFolderBecomingReadable(const fs::path& base) {
 }
 
 TEST_F(LyricFileIndexTest, ALinkedFolderThatBecomesReadableIsSeen) {
-    if (::geteuid() != 0) {
-        EXPECT_EQ(LinkedFolderBecomingReadable(dir_.path()), "");
-        return;
-    }
-    // Root reads every folder: the scene is played by a user that permissions stop.
-    const uid_t nobody = 65534;
-    ASSERT_EQ(::chown(dir_.path().c_str(), nobody, nobody), 0);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string problem = "cannot become an unprivileged user";
-        if (::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
-            problem = LinkedFolderBecomingReadable(dir_.path());
-        }
-        (void)!::write(pipeFds[1], problem.data(), problem.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string problem;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        problem.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(problem, "");
+    EXPECT_EQ(testing::AsUnprivilegedUser(
+                  dir_.path(), [&] { return LinkedFolderBecomingReadable(dir_.path()); }),
+              "");
 }
 
 TEST_F(LyricFileIndexTest, ALostEventQueueRebuildsTheIndex) {

@@ -6,6 +6,7 @@
 #include "plugin/core/lookup/lyric_file_index.h"
 #include "tests/plugin/mp3_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace zelvaro {
 namespace {
@@ -158,18 +159,32 @@ TEST_F(FindLyricFilesTest, AFolderThatIsMissingOrUnreadableGivesNothing) {
     EXPECT_TRUE(FindLyricFiles(index_, dir_.path() / "missing", "Song", true).empty());
     EXPECT_TRUE(FindLyricFiles(index_, dir_.path() / "Song.lrc", "Song", true).empty());
     EXPECT_EQ(Find("Song", true), Paths{"Song.lrc"});
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind the super-user";
-    }
-    Touch("locked/Song.lrc");
-    fs::permissions(dir_.path() / "locked", fs::perms::none);
-    EXPECT_EQ(Find("Song", true), Paths{"Song.lrc"});
-    fs::permissions(dir_.path() / "locked", fs::perms::owner_all);
-    EXPECT_EQ(Find("Song", true), (Paths{"Song.lrc", "locked/Song.lrc"}));
-    fs::permissions(dir_.path(), fs::perms::none);
-    EXPECT_EQ(Find("Song", true), Paths{});
-    fs::permissions(dir_.path(), fs::perms::owner_all);
-    EXPECT_EQ(Find("Song", true), (Paths{"Song.lrc", "locked/Song.lrc"}));
+    // What permissions stop, played by a user they bind.
+    const auto scene = [&]() -> std::string {
+        // Find's own checks would not reach the test from the child: these do.
+        const auto expect = [&](const Paths& expected, const char* when) -> std::string {
+            const auto found = FindLyricFiles(index_, dir_.path(), "Song", true);
+            if (found != ScanForFiles(dir_.path(), "Song.lrc", true)) {
+                return std::string("the index and a fresh scan disagree ") + when + "; ";
+            }
+            Paths relative;
+            for (const fs::path& p : found) {
+                relative.push_back(p.lexically_relative(dir_.path()).string());
+            }
+            return relative == expected ? "" : std::string("wrong files ") + when + "; ";
+        };
+        Touch("locked/Song.lrc");
+        fs::permissions(dir_.path() / "locked", fs::perms::none);
+        std::string problem = expect(Paths{"Song.lrc"}, "with a folder that cannot be read");
+        fs::permissions(dir_.path() / "locked", fs::perms::owner_all);
+        problem += expect(Paths{"Song.lrc", "locked/Song.lrc"}, "once it can be read");
+        fs::permissions(dir_.path(), fs::perms::none);
+        problem += expect(Paths{}, "with the lyrics folder unreadable");
+        fs::permissions(dir_.path(), fs::perms::owner_all);
+        problem += expect(Paths{"Song.lrc", "locked/Song.lrc"}, "with it readable again");
+        return problem;
+    };
+    EXPECT_EQ(testing::AsUnprivilegedUser(dir_.path(), scene), "");
 }
 
 }  // namespace

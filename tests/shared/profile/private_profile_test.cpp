@@ -1,6 +1,7 @@
 #include "shared/profile/private_profile.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -138,26 +139,41 @@ TEST(PrivateProfile, ReportsWriteFailuresAndLeavesTheFileAlone) {
     EXPECT_EQ(badKey.error, ProfileError::InvalidName);
     EXPECT_FALSE(fs::exists(dir / "x.ini"));
 
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permission checks do not hold for root";
-    }
-    const fs::path locked = dir / "locked";
-    fs::create_directory(locked);
-    WriteBytes(locked / "a.ini", "[S]\nk=1\n");
-    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-    EXPECT_EQ(WritePrivateProfileString("S", "k", "2", locked / "a.ini").error,
-              ProfileError::WriteFailed);
-    EXPECT_EQ(ReadBytes(locked / "a.ini"), "[S]\nk=1\n");
-    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"a.ini"});
-    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+    // What permissions stop, played by a user they bind.
+    const auto scene = [&]() -> std::string {
+        const fs::path locked = dir / "locked";
+        fs::create_directory(locked);
+        WriteBytes(locked / "a.ini", "[S]\nk=1\n");
+        if (::chmod(locked.c_str(), 0555) != 0) {
+            return "cannot lock the folder";
+        }
+        if (WritePrivateProfileString("S", "k", "2", locked / "a.ini").error !=
+            ProfileError::WriteFailed) {
+            return "a write into a read-only folder did not fail";
+        }
+        if (ReadBytes(locked / "a.ini") != "[S]\nk=1\n" ||
+            FolderEntries(locked) != std::vector<std::string>{"a.ini"}) {
+            return "the read-only folder changed";
+        }
+        ::chmod(locked.c_str(), 0755);
 
-    // A file that cannot be read is never replaced by one holding only the new key.
-    const fs::path unreadable = dir / "secret.ini";
-    WriteBytes(unreadable, "[S]\nk=1\n");
-    ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
-    EXPECT_EQ(WritePrivateProfileString("S", "j", "2", unreadable).error, ProfileError::ReadFailed);
-    ASSERT_EQ(::chmod(unreadable.c_str(), 0600), 0);
-    EXPECT_EQ(ReadBytes(unreadable), "[S]\nk=1\n");
+        // A file that cannot be read is never replaced by one holding only the new key.
+        const fs::path unreadable = dir / "secret.ini";
+        WriteBytes(unreadable, "[S]\nk=1\n");
+        if (::chmod(unreadable.c_str(), 0200) != 0) {
+            return "cannot lock the file";
+        }
+        if (WritePrivateProfileString("S", "j", "2", unreadable).error !=
+            ProfileError::ReadFailed) {
+            return "a write to a file that cannot be read did not fail as a read";
+        }
+        ::chmod(unreadable.c_str(), 0600);
+        if (ReadBytes(unreadable) != "[S]\nk=1\n") {
+            return "the unreadable file was replaced";
+        }
+        return {};
+    };
+    EXPECT_EQ(testing::AsUnprivilegedUser(dir.path(), scene), "");
 }
 
 }  // namespace
