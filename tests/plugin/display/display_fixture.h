@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +76,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         form_->resize(width, height);
         form_->Relayout();
+    }
+
+    // A turn of the mouse wheel over the window (120 = one notch up).
+    void Wheel(int delta, Qt::MouseButtons buttons = {}, Qt::KeyboardModifiers mods = {}) {
+        const QPointF at(300, 100);
+        QWheelEvent event(at, form_->mapToGlobal(at), {}, {0, delta}, buttons, mods,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form_.get(), &event);
     }
 
     // One frame after the clock (and the playing song with it) moved on by `ms`.

@@ -68,12 +68,6 @@ protected:
         QApplication::sendEvent(form_.get(), &event);
         lastKeyAccepted_ = event.isAccepted();
     }
-    void Wheel(int delta, Qt::MouseButtons buttons = {}, Qt::KeyboardModifiers mods = {}) {
-        const QPointF at(300, 100);
-        QWheelEvent event(at, form_->mapToGlobal(at), {}, {0, delta}, buttons, mods,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(form_.get(), &event);
-    }
     // A right-button stroke through the points.
     void Stroke(const std::vector<QPoint>& points) {
         QTest::mousePress(View(), Qt::RightButton, {}, points.front());

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QWheelEvent>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -471,10 +470,7 @@ TEST_F(DisplayWindowTest, GrowingTheWindowKeepsTheLinesWhereTheScrollBarIs) {
         // The wheel, down to the end.
         for (int before = -1; before != View().ScrollState().Position();) {
             before = View().ScrollState().Position();
-            const QPointF at(300, 100);
-            QWheelEvent wheel(at, form_->mapToGlobal(at), {}, {0, -120}, {}, {}, Qt::NoScrollPhase,
-                              false);
-            QApplication::sendEvent(form_.get(), &wheel);
+            Wheel(-120);
         }
         ASSERT_GT(View().ScrollState().Position(), 0);
         form_->resize(745, c.grownHeight);
