@@ -13,8 +13,8 @@
 namespace zelvaro::host {
 namespace {
 
-std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
@@ -22,7 +22,7 @@ std::int64_t NowMs() {
 }  // namespace
 
 // The GStreamer side; the probe runs on the streaming thread and touches only the
-// stream fields, the tap (which locks) and the atomic time of the last push.
+// stream fields, the tap, the analyzer and its block, the rows and the clock.
 struct SoundCapture::Pipeline {
     GstElement* pipeline = nullptr;
     GstBus* bus = nullptr;
@@ -55,13 +55,15 @@ struct SoundCapture::Pipeline {
                 p->rate = GST_AUDIO_INFO_RATE(&ai);
                 p->channels = GST_AUDIO_INFO_CHANNELS(&ai);
                 p->owner->tap_.Clear();
+                p->owner->rows_.Clear();
             }
         }
         return GST_PAD_PROBE_OK;
     }
 
-    // Captured samples are stored by the time they span since the capture started:
-    // only the newest block is ever taken, so no clock is needed to place them.
+    // Captured samples are stored by the time they span since the capture started; the
+    // CaptureClock places the heard sample on that count by the buffers' arrival, so
+    // the pipeline's clock is not needed.
     void OnBuffer(GstBuffer* buf) {
         if (rate <= 0 || channels <= 0) {
             return;
@@ -72,9 +74,15 @@ struct SoundCapture::Pipeline {
         }
         const std::size_t frames = map.size / (sizeof(float) * static_cast<std::size_t>(channels));
         owner->tap_.Push(nextNs, rate, channels, reinterpret_cast<const float*>(map.data), frames);
-        nextNs += static_cast<std::int64_t>(frames) * 1'000'000'000 / rate;
         gst_buffer_unmap(buf, &map);
-        owner->lastPushMs_.store(NowMs(), std::memory_order_relaxed);
+        const std::int64_t spanNs = static_cast<std::int64_t>(frames) * 1'000'000'000 / rate;
+        owner->rows_.AddSteps(nextNs, nextNs + spanNs, [&](std::int64_t endNs, auto row) {
+            if (owner->tap_.CopyEndingAt(endNs, owner->block_)) {
+                owner->analyzer_.Compute(owner->block_, rate, row);
+            }
+        });
+        nextNs += spanNs;
+        owner->clock_.Arrived(nextNs, spanNs, NowNs());
     }
 };
 
@@ -104,7 +112,8 @@ void SoundCapture::Stop() {
     running_ = false;
     pipeline_.reset();
     tap_.Clear();
-    rowEndNs_.reset();
+    rows_.Clear();
+    clock_.Reset();
 }
 
 bool SoundCapture::Start() {
@@ -174,21 +183,12 @@ void SoundCapture::ProcessEvents() {
 void SoundCapture::FillSpectrum(std::span<std::uint8_t> row) {
     std::fill(row.begin(), row.end(), std::uint8_t{0});
     ProcessEvents();
-    if (!running_ || NowMs() - lastPushMs_.load(std::memory_order_relaxed) > kStaleMs) {
+    if (!running_) {
         return;
     }
-    const auto end = tap_.NewestEndNs();
-    if (!end) {
-        return;
+    if (const auto heard = clock_.HeardEndNs(NowNs(), kStaleMs * 1'000'000)) {
+        (void)rows_.Take(*heard, row);
     }
-    if (end != rowEndNs_) {
-        if (!tap_.CopyEndingAt(*end, block_)) {
-            return;
-        }
-        analyzer_.Compute(block_, tap_.LastFormat().rate, row_);
-        rowEndNs_ = end;
-    }
-    std::copy_n(row_.begin(), std::min(row.size(), row_.size()), row.begin());
 }
 
 }  // namespace zelvaro::host

@@ -2,16 +2,16 @@
 // The spectrum of what the sound server plays, for a player that plays elsewhere: a
 // GStreamer capture (by default the monitor of the default output, through pulsesrc,
 // which PulseAudio and PipeWire's Pulse server both serve) feeds a sample tap, and
-// every frame the newest block goes through the same analyzer as the built-in player's
-// samples. The newest captured samples are the ones being heard: the monitor hands
-// them over as the server mixes them, a little before the speaker plays them, which
-// the capture period of 40 ms (25 wake-ups a second) about makes up for.
+// the same analyzer as the built-in player's makes a row for every 10 ms of each
+// buffer as it arrives; every frame takes the row of the sample being heard (see
+// CaptureClock). The default capture period is 100 ms: ten buffers a second keep the
+// sound server's client threads mostly asleep, and the clock moves the row on between
+// them at every frame.
 //
 // A capture that cannot start or fails later is said once through `report`; the row is
 // then all zeros, as it is when no sample has arrived for a while.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "host/core/player/player_control.h"
+#include "host/core/spectrum/capture_clock.h"
+#include "host/core/spectrum/row_timeline.h"
 #include "host/core/spectrum/sample_tap.h"
 #include "host/core/spectrum/spectrum_analyzer.h"
 
@@ -30,7 +32,8 @@ class SoundCapture final : public SpectrumSource {
 public:
     // The source part of a gst-launch description.
     static constexpr const char* kDefaultSource =
-        "pulsesrc device=@DEFAULT_MONITOR@ client-name=zelvaro latency-time=40000";
+        "pulsesrc device=@DEFAULT_MONITOR@ client-name=zelvaro latency-time=100000 "
+        "buffer-time=400000";
     // Samples older than this are not heard any more: the row goes to zeros.
     static constexpr std::int64_t kStaleMs = 250;
 
@@ -64,13 +67,11 @@ private:
     bool running_ = false;
     bool failed_ = false;
     SampleTap tap_;
+    // The streaming thread's while a pipeline runs.
     SpectrumAnalyzer analyzer_;
     std::vector<float> block_;
-    // The newest block only changes when a buffer arrives (every 40 ms), so its row is
-    // kept for the frames in between.
-    std::optional<std::int64_t> rowEndNs_;
-    std::array<std::uint8_t, SpectrumAnalyzer::kBins> row_{};
-    std::atomic<std::int64_t> lastPushMs_{0};
+    RowTimeline rows_;
+    CaptureClock clock_;
     std::unique_ptr<Pipeline> pipeline_;
 };
 

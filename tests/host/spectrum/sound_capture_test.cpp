@@ -53,6 +53,24 @@ Row FirstSound(SoundCapture& capture) {
            << ", expected at " << expected << "; " << far << " 40 bins above";
 }
 
+// The capture shows a clean tone of `hz` within five seconds: the first rows after the
+// start are taken from a block that is only partly captured yet (the rest reads as
+// silence), and on a busy machine a player may underrun now and then (a click sounds
+// in every bin).
+::testing::AssertionResult ShowsTone(SoundCapture& capture, double hz) {
+    Row row{};
+    ::testing::AssertionResult tone = ::testing::AssertionFailure() << "nothing heard";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!tone && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        capture.FillSpectrum(row);
+        if (AnyNonZero(row)) {
+            tone = IsTone(row, hz, capture.StreamFormat().rate);
+        }
+    }
+    return tone;
+}
+
 TEST(SoundCapture, ASinePeaksInItsBin) {
     const struct {
         const char* source;
@@ -70,10 +88,8 @@ TEST(SoundCapture, ASinePeaksInItsBin) {
         std::vector<std::string> said;
         SoundCapture capture(r.source, [&](const std::string& l) { said.push_back(l); });
         ASSERT_TRUE(capture.Start());
-        const Row row = FirstSound(capture);
-        ASSERT_TRUE(AnyNonZero(row));
+        EXPECT_TRUE(ShowsTone(capture, r.hz));
         EXPECT_EQ(capture.StreamFormat().rate, r.rate);
-        EXPECT_TRUE(IsTone(row, r.hz, r.rate));
         EXPECT_TRUE(said.empty());
     }
 }
@@ -91,22 +107,31 @@ TEST(SoundCapture, TheDefaultSourceHearsWhatTheServerPlays) {
     SoundCapture capture(SoundCapture::kDefaultSource,
                          [&](const std::string& l) { said.push_back(l); });
     ASSERT_TRUE(capture.Start()) << (said.empty() ? "" : said[0]);
-    // The monitor gives silence until the player's stream runs, and on a busy machine
-    // the player may underrun now and then (a click sounds in every bin): the tone
-    // must show clean within a few seconds.
+    // The monitor gives silence until the player's stream runs.
     ASSERT_TRUE(AnyNonZero(FirstSound(capture))) << "nothing heard from the server's output";
-    Row row{};
-    ::testing::AssertionResult tone = ::testing::AssertionFailure();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!tone && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        capture.FillSpectrum(row);
-        tone = IsTone(row, 2000, capture.StreamFormat().rate);
-    }
-    EXPECT_TRUE(tone);
+    EXPECT_TRUE(ShowsTone(capture, 2000));
     EXPECT_TRUE(said.empty());
     capture.Stop();
     unsetenv("PULSE_SERVER");
+}
+
+TEST(SoundCapture, TheRowMovesOnBetweenLongBuffers) {
+    // Noise in buffers of 200 ms: frames 20 ms apart see different samples, although
+    // most pairs fall within one buffer.
+    SoundCapture capture("audiotestsrc is-live=true wave=white-noise samplesperbuffer=8820",
+                         [](const std::string&) {});
+    ASSERT_TRUE(capture.Start());
+    ASSERT_TRUE(AnyNonZero(FirstSound(capture)));
+    int moved = 0;
+    for (int i = 0; i < 10; ++i) {
+        Row before{};
+        Row after{};
+        capture.FillSpectrum(before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        capture.FillSpectrum(after);
+        moved += before != after ? 1 : 0;
+    }
+    EXPECT_GE(moved, 6) << "the row changes only when a buffer arrives";
 }
 
 TEST(SoundCapture, StopsAndStartsAgain) {
