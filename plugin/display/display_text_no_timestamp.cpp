@@ -18,6 +18,7 @@ TDisplayTextNoTimestamp::TDisplayTextNoTimestamp(LyricViewHost& host, scene::Sce
       separator_(AddHudText(layer, "separator", "___", separatorFont, 233, 180)) {
     container_->SetAlignment(scene::HudAlignment::Center);
     container_->SetLayout(scene::HudLayout::Top);
+    container_->SetChildrenMoveAsOneBlock(true);
     separator_->SetAlignment(scene::HudAlignment::Center);
 }
 

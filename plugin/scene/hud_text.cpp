@@ -54,6 +54,14 @@ void HudText::SetModulateColor(Color color) {
     NotifyChange();
 }
 
+void HudText::SetChildrenMoveAsOneBlock(bool block) {
+    if (block == childrenMoveAsOneBlock_) {
+        return;
+    }
+    childrenMoveAsOneBlock_ = block;
+    NotifyChange();
+}
+
 void HudText::Measure() const {
     const std::uint64_t revision = font_ ? font_->Revision() : 0;
     if (measured_ && revision == measuredRevision_) {
@@ -85,7 +93,15 @@ QSize HudText::TextSize() const {
 
 PixelRect HudText::DrawnRect() const {
     const QSize s = TextSize();
-    const Vec3 p = Position();
+    Vec3 p = Position();
+    if (const auto* block = dynamic_cast<const HudText*>(Parent());
+        block != nullptr && block->childrenMoveAsOneBlock_) {
+        // The distance to the first text is taken to 1/64 pixel, so that a distance of
+        // exactly half a pixel rounds the same way whatever the float error of the moment.
+        const float first = block->Child(0)->Position().y;
+        const double distance = std::round((static_cast<double>(p.y) - first) * 64) / 64;
+        p.y = static_cast<float>(SnapToPixel(first) + distance);
+    }
     return HudTextRect(p.x, p.y, s.width(), s.height(), alignment_, layout_);
 }
 

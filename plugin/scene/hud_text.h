@@ -31,6 +31,12 @@ public:
     void SetLayout(HudLayout layout);
     [[nodiscard]] Color ModulateColor() const { return color_; }
     void SetModulateColor(Color color);
+    // Texts under this one that keep fixed vertical distances between them (lines of a
+    // page that scrolls) land on whole pixels as one block: each is placed by where the
+    // first of them lands, so that all move on the same frame and their spacing on the
+    // screen never changes. Snapped on their own, texts whose distance has a fraction
+    // would step in turn, and the page would redraw for every one of them.
+    void SetChildrenMoveAsOneBlock(bool block);
 
     // The lines as drawn, and their block size in pixels (0 x 0 without font or text).
     [[nodiscard]] const QStringList& Lines() const;
@@ -52,6 +58,7 @@ private:
     HudAlignment alignment_ = HudAlignment::Left;
     HudLayout layout_ = HudLayout::Top;
     Color color_;
+    bool childrenMoveAsOneBlock_ = false;
     std::uint64_t contentRevision_ = 0;  // text, font or alignment changes
 
     // Measured lines and size, valid while the text and the font's revision are unchanged.

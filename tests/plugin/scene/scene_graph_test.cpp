@@ -391,6 +391,43 @@ TEST(HudText, DrawnRectFollowsTextFontAlignmentAndLayout) {
     EXPECT_GT(t.TextSize().width(), s.width());
 }
 
+TEST(HudText, LinesOfABlockStepTogetherAndKeepTheirSpacing) {
+    auto font = BitmapFont::Create("Lucida Console", 25);
+    for (const bool block : {false, true}) {
+        SCOPED_TRACE(block ? "one block" : "each on its own");
+        HudText page;
+        page.SetChildrenMoveAsOneBlock(block);
+        std::vector<HudText*> lines;
+        for (int i = 0; i < 3; ++i) {
+            auto* line = page.AddNewChild<HudText>();
+            line->SetFont(font);
+            line->SetText("line");
+            lines.push_back(line);
+        }
+        // Lines 28.5 pixels apart (text size 19) scroll through two pixels by fractions.
+        int moves = 0;
+        std::vector<int> before;
+        for (int step = 0; step <= 80; ++step) {
+            const float offset = static_cast<float>(step) * 0.025f;
+            std::vector<int> tops;
+            for (int i = 0; i < 3; ++i) {
+                lines[static_cast<std::size_t>(i)]->SetY((5 - offset) + 28.5f * i);
+                tops.push_back(lines[static_cast<std::size_t>(i)]->DrawnRect().top);
+            }
+            if (!before.empty() && tops != before) {
+                ++moves;
+            }
+            if (block) {
+                EXPECT_EQ(tops[1] - tops[0], 29) << offset;
+                EXPECT_EQ(tops[2] - tops[0], 57) << offset;
+            }
+            before = tops;
+        }
+        // A block moves once per pixel; lines on their own twice, in turn.
+        EXPECT_EQ(moves, block ? 2 : 4);
+    }
+}
+
 class PickTest : public testing::Test {
 protected:
     void SetUp() override {
