@@ -177,15 +177,18 @@ void DisplayWindow::FrameTick() {
     }
     RunFrameTimers();
     cadencer_.Progress();
+    // The cube field's update steps pace the picture: what else changes between two of
+    // them is drawn with the next.
+    bool fieldStep = false;
     if (settings_->ShowVisualization && visualization_) {
-        (void)visualization_->Update(
+        fieldStep = visualization_->Update(
             SpectrumRow(),
             {settings_->UpdateTimeMs, settings_->VisStyle, settings_->VisEnableBeatDetection}, now);
     }
     if (mode_ != DisplayMode::Created) {
         CurrentView().FrameUpdate();
     }
-    viewer_->FrameStepDone();
+    viewer_->FrameStepDone(fieldStep);
 }
 
 void DisplayWindow::ActionEdit() {

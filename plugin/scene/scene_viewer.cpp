@@ -21,6 +21,8 @@ namespace {
 
 // How long past its refresh slot a look waits for a frame step before drawing anyway.
 constexpr int kStepBackstopMs = 100;
+// How long past the next beat's time a look waits for the beat before drawing anyway.
+constexpr int kBeatBackstopMs = 20;
 
 }  // namespace
 
@@ -161,11 +163,22 @@ int SceneViewer::RefreshIntervalMs() const {
     return static_cast<int>(1000.0 / (hz >= 20.0 && hz <= 500.0 ? hz : 60.0));
 }
 
+bool SceneViewer::BeatsCome() const {
+    return sinceBeat_.isValid() && beatIntervalMs_ > 0 && beatIntervalMs_ <= kMaxBeatIntervalMs &&
+           sinceBeat_.elapsed() <= kMaxBeatIntervalMs;
+}
+
 void SceneViewer::ScheduleLook() {
     if (lookPending_) {
         return;
     }
     lookPending_ = true;
+    lookWaitsForBeat_ = steppedByOwner_ && !inputSinceDrawn_ && BeatsCome();
+    if (lookWaitsForBeat_) {
+        // The timer only stands in should the beats stop.
+        lookTimer_.start(static_cast<int>(beatIntervalMs_ + kBeatBackstopMs));
+        return;
+    }
     // A change right after a quiet spell is drawn at once; a stream of changes at most
     // once a refresh.
     const qint64 elapsed = sinceDrawn_.isValid() ? sinceDrawn_.elapsed() : RefreshIntervalMs();
@@ -181,11 +194,27 @@ void SceneViewer::ScheduleLook() {
     QMetaObject::invokeMethod(this, &SceneViewer::DrawIfChanged, Qt::QueuedConnection);
 }
 
-void SceneViewer::FrameStepDone() {
+void SceneViewer::FrameStepDone(bool beat) {
     steppedByOwner_ = true;
-    if (lookPending_ && lookTimer_.isActive() && sinceDrawn_.isValid() &&
-        sinceDrawn_.elapsed() >= RefreshIntervalMs()) {
+    if (beat) {
+        if (sinceBeat_.isValid()) {
+            beatIntervalMs_ = sinceBeat_.elapsed();
+        }
+        sinceBeat_.start();
+    }
+    if (lookPending_ && lookTimer_.isActive() && (beat || !lookWaitsForBeat_) &&
+        sinceDrawn_.isValid() && sinceDrawn_.elapsed() >= RefreshIntervalMs()) {
         DrawIfChanged();
+    }
+}
+
+void SceneViewer::InputArrived() {
+    inputSinceDrawn_ = true;
+    if (lookPending_ && lookWaitsForBeat_) {
+        // A change already waiting for the beat goes with the input's.
+        lookPending_ = false;
+        lookTimer_.stop();
+        ScheduleLook();
     }
 }
 
@@ -306,6 +335,7 @@ bool SceneViewer::Present() {
     context_->swapBuffers(surface_);
     drawnSignature_ = Signature();
     sinceDrawn_.start();
+    inputSinceDrawn_ = false;
     ++frames_;
     ++presented_;
     if (Camera* camera = camera_.Get(); camera && camera->OwnerScene()) {
@@ -330,32 +360,38 @@ bool SceneViewer::event(QEvent* event) {
 }
 
 void SceneViewer::resizeEvent(QResizeEvent* event) {
+    InputArrived();
     QWidget::resizeEvent(event);
     container_->setGeometry(rect());
     ScheduleLook();
 }
 
 void SceneViewer::mouseMoveEvent(QMouseEvent* event) {
+    InputArrived();
     QWidget::mouseMoveEvent(event);
     emit MouseMoved(event);
 }
 
 void SceneViewer::mousePressEvent(QMouseEvent* event) {
+    InputArrived();
     QWidget::mousePressEvent(event);
     emit MousePressed(event);
 }
 
 void SceneViewer::mouseReleaseEvent(QMouseEvent* event) {
+    InputArrived();
     QWidget::mouseReleaseEvent(event);
     emit MouseReleased(event);
 }
 
 void SceneViewer::mouseDoubleClickEvent(QMouseEvent* event) {
+    InputArrived();
     QWidget::mouseDoubleClickEvent(event);
     emit MouseDoubleClicked(event);
 }
 
 void SceneViewer::wheelEvent(QWheelEvent* event) {
+    InputArrived();
     event->ignore();  // unless a handler takes it, the window sees it too
     emit WheelTurned(event);
 }

@@ -80,7 +80,18 @@ public:
     // few milliseconds): the step is done. A change that waits for the next refresh slot
     // is then drawn right after the first step past the slot, with all that step changed,
     // instead of by a timer between two steps, which would show a state one step old.
-    void FrameStepDone();
+    //
+    // `beat`: the step ran a regular animation of the owner's (the cube field's update,
+    // every few tens of milliseconds). While beats come at most kMaxBeatIntervalMs
+    // apart, changes wait for the next beat and are drawn with it: the animation and a
+    // lyric line that moved a pixel in between cost one frame, not two. A change waits at
+    // most a beat interval and a little; input (InputArrived, and the mouse on the view)
+    // is drawn without waiting.
+    void FrameStepDone(bool beat = false);
+    static constexpr int kMaxBeatIntervalMs = 100;
+    // The user did something whose changes must show at once (keys, the scroll bar);
+    // the mouse and wheel on the view count by themselves.
+    void InputArrived();
 
     // Draws one frame into the bound framebuffer now; the view's context must be current
     // (for benchmarks and tests; normal drawing follows the scene's change notice).
@@ -114,8 +125,10 @@ private:
     // screen; true when it did.
     bool Present();
     void ReleaseGl();
-    // The scene reported a change: look at it at the next refresh slot.
+    // The scene reported a change: look at it at the next refresh slot, or with the next
+    // beat while beats come.
     void ScheduleLook();
+    [[nodiscard]] bool BeatsCome() const;
     // Draws if the picture would differ from the one drawn last.
     void DrawIfChanged();
     [[nodiscard]] std::uint64_t Signature() const;
@@ -137,7 +150,11 @@ private:
     QTimer lookTimer_;
     bool lookPending_ = false;
     bool steppedByOwner_ = false;  // FrameStepDone has been called
-    QElapsedTimer sinceDrawn_;     // invalid before the first frame
+    QElapsedTimer sinceBeat_;      // invalid before the first beat
+    qint64 beatIntervalMs_ = 0;    // between the last two beats
+    bool lookWaitsForBeat_ = false;
+    bool inputSinceDrawn_ = false;
+    QElapsedTimer sinceDrawn_;  // invalid before the first frame
     std::optional<std::uint64_t> drawnSignature_;
 };
 

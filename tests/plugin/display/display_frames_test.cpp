@@ -137,5 +137,39 @@ TEST_F(DisplayFramesTest, EachVisibleChangePresentsOneFrame) {
     }
 }
 
+TEST_F(DisplayFramesTest, WithTheFieldShownLyricStepsAreDrawnWithItsUpdates) {
+    // Lines a second apart scroll 30 pixels a second, smoothly; the field's plain style
+    // updates every 50 ms from a spectrum that changes every time.
+    std::ofstream(SettingsFile()) << "[General]\r\nFontSize=20\r\n"
+                                  << "[Lyrics]\r\nSearchInternet=0\r\n"
+                                  << "[Display]\r\nShowVisualization=1\r\n"
+                                  << "[Visualization]\r\nVisStyle=1\r\n";
+    std::string lyrics;
+    for (int i = 0; i < 60; ++i) {
+        lyrics += "[00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".00]line " +
+                  std::to_string(i) + "\r\n";
+    }
+    WriteLyricFile("Band - Paced.lrc", lyrics);
+    PlaySong("Band - Paced", 20000);
+    OpenWindow();
+    int frame = 0;
+    const auto playFor = [&](int ms) {
+        for (int t = 0; t < ms; t += 10, ++frame) {
+            Spectrum(frame % 2 == 0 ? 40 : 90);
+            Frame(10);
+            QTest::qWait(10);
+        }
+    };
+    playFor(500);
+    const std::uint64_t before = Presented();
+    const double topBefore = form_->LyricsView().LineText(25).DrawnRect().top;
+    playFor(1000);
+    EXPECT_NE(form_->LyricsView().LineText(25).DrawnRect().top, topBefore) << "no scrolling";
+    // 20 field updates in the second; each lyric step (30 of them) goes with one. A
+    // loaded machine may stretch the steps past the pace and draw a few on their own.
+    EXPECT_LE(Presented() - before, 20u + 5u);
+    EXPECT_GE(Presented() - before, 15u) << "the field's updates are drawn";
+}
+
 }  // namespace
 }  // namespace zelvaro

@@ -396,6 +396,60 @@ TEST_F(ViewerTest, WithFrameStepsAChangeInsideTheSlotIsDrawnAfterTheFirstStepPas
     EXPECT_TRUE(QTest::qWaitFor([&] { return presented() > before; }, 2000));
 }
 
+TEST_F(ViewerTest, WhileBeatsComeChangesAreDrawnWithTheNextBeat) {
+    const auto presented = [&] { return viewer->PresentedFrames(); };
+    const auto steps = [&](int count, bool lastIsBeat) {
+        for (int i = 0; i < count; ++i) {
+            QTest::qWait(10);
+            viewer->FrameStepDone(lastIsBeat && i == count - 1);
+        }
+    };
+    viewer->FrameStepDone(true);
+    steps(5, true);
+    steps(5, true);
+    QTest::qWait(100);  // the fixture's frames are done; the beats go on below
+    steps(5, true);
+    // On a loaded machine the steps may come later than the change can wait (then the
+    // stand-in timer draws it): the round is run again.
+    bool checked = false;
+    for (int round = 0; round < 10 && !checked; ++round) {
+        steps(5, true);
+        QElapsedTimer sinceBeat;
+        sinceBeat.start();
+        const std::uint64_t exposed = viewer->ExposedFrames();
+        const std::uint64_t before = presented();
+        highlighted->SetText(QString("between two beats %1").arg(round));
+        steps(3, false);
+        const std::uint64_t betweenSteps = presented();
+        steps(2, true);
+        if (sinceBeat.elapsed() > 60 || viewer->ExposedFrames() != exposed) {
+            continue;
+        }
+        EXPECT_EQ(betweenSteps, before) << "drawn before the beat";
+        EXPECT_EQ(presented(), before + 1) << "not drawn with the beat";
+        checked = true;
+    }
+    ASSERT_TRUE(checked) << "no round kept the beats' pace";
+
+    // Input does not wait for the beat.
+    steps(5, true);
+    std::uint64_t before = presented();
+    viewer->InputArrived();
+    highlighted->SetText("changed by a key");
+    QElapsedTimer waited;
+    waited.start();
+    while (presented() == before && waited.elapsed() < 2000) {
+        steps(1, false);
+    }
+    EXPECT_GT(presented(), before);
+
+    // Should the beats stop, a waiting change is still drawn.
+    steps(5, true);
+    before = presented();
+    highlighted->SetText("no beat follows");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presented() > before; }, 2000));
+}
+
 TEST_F(ViewerTest, ReportsMouseEventsForTheWindowToRoute) {
     std::vector<QPoint> moves, presses, doubles;
     QObject::connect(viewer.get(), &SceneViewer::MouseMoved,
