@@ -188,7 +188,8 @@ void DisplayWindow::FrameTick() {
     if (mode_ != DisplayMode::Created) {
         CurrentView().FrameUpdate();
     }
-    viewer_->FrameStepDone(fieldStep);
+    // The editor's scene shows no field: its steps there are no beats.
+    viewer_->FrameStepDone(fieldStep && mode_ != DisplayMode::Edit);
 }
 
 void DisplayWindow::ActionEdit() {

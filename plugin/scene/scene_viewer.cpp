@@ -202,9 +202,15 @@ void SceneViewer::FrameStepDone(bool beat) {
         }
         sinceBeat_.start();
     }
-    if (lookPending_ && lookTimer_.isActive() && (beat || !lookWaitsForBeat_) &&
-        sinceDrawn_.isValid() && sinceDrawn_.elapsed() >= RefreshIntervalMs()) {
+    if (!lookPending_ || !lookTimer_.isActive() || (lookWaitsForBeat_ && !beat)) {
+        return;
+    }
+    if (sinceDrawn_.isValid() && sinceDrawn_.elapsed() >= RefreshIntervalMs()) {
         DrawIfChanged();
+    } else if (beat) {
+        // Input was drawn just before the beat: the beat's changes go with the first step
+        // past the refresh slot rather than with the beat after.
+        lookWaitsForBeat_ = false;
     }
 }
 

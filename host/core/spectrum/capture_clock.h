@@ -2,8 +2,10 @@
 // Where in a captured stream the sample being heard lies, between buffers.
 //
 // A capture hands its samples over in buffers of one capture period, each as the sound
-// server has mixed it; the speaker plays them about one period later (the server runs
-// its output with the latency the capture asked for). So the sample heard at `now` is
+// server has mixed it; the speaker plays them about one period later, taking the
+// output's latency for the one the capture asked for (the server runs its output with
+// the lowest latency any of its clients asks for; a player that asks for less makes
+// the rows lag what is heard by the difference). So the sample heard at `now` is
 // one period behind the newest buffer's end, plus the time since that buffer arrived:
 // the heard position moves on smoothly at every frame although buffers come in steps,
 // which lets the period be long (few wake-ups) without a coarse spectrum.

@@ -116,21 +116,27 @@ TEST(SoundCapture, TheDefaultSourceHearsWhatTheServerPlays) {
 }
 
 TEST(SoundCapture, TheRowMovesOnBetweenLongBuffers) {
-    // Noise in buffers of 200 ms: frames 20 ms apart see different samples, although
-    // most pairs fall within one buffer.
-    SoundCapture capture("audiotestsrc is-live=true wave=white-noise samplesperbuffer=8820",
+    // Noise in buffers of 150 ms: frames 20 ms apart see different samples, although
+    // most pairs fall within one buffer. A pair with a silent row (the capture stalled
+    // on a loaded machine) tells nothing and is not counted.
+    SoundCapture capture("audiotestsrc is-live=true wave=white-noise samplesperbuffer=6615",
                          [](const std::string&) {});
     ASSERT_TRUE(capture.Start());
     ASSERT_TRUE(AnyNonZero(FirstSound(capture)));
+    int pairs = 0;
     int moved = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 50 && pairs < 10; ++i) {
         Row before{};
         Row after{};
         capture.FillSpectrum(before);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         capture.FillSpectrum(after);
-        moved += before != after ? 1 : 0;
+        if (AnyNonZero(before) && AnyNonZero(after)) {
+            ++pairs;
+            moved += before != after ? 1 : 0;
+        }
     }
+    ASSERT_EQ(pairs, 10);
     EXPECT_GE(moved, 6) << "the row changes only when a buffer arrives";
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
 #include <cstdint>
@@ -161,14 +162,25 @@ TEST_F(DisplayFramesTest, WithTheFieldShownLyricStepsAreDrawnWithItsUpdates) {
         }
     };
     playFor(500);
-    const std::uint64_t before = Presented();
-    const double topBefore = form_->LyricsView().LineText(25).DrawnRect().top;
-    playFor(1000);
-    EXPECT_NE(form_->LyricsView().LineText(25).DrawnRect().top, topBefore) << "no scrolling";
-    // 20 field updates in the second; each lyric step (30 of them) goes with one. A
-    // loaded machine may stretch the steps past the pace and draw a few on their own.
-    EXPECT_LE(Presented() - before, 20u + 5u);
-    EXPECT_GE(Presented() - before, 15u) << "the field's updates are drawn";
+    // The viewer judges the field's pace by the clock: a second of steps that a loaded
+    // machine stretched far beyond a second is run again.
+    bool checked = false;
+    for (int round = 0; round < 5 && !checked; ++round) {
+        const std::uint64_t before = Presented();
+        const double topBefore = form_->LyricsView().LineText(25).DrawnRect().top;
+        QElapsedTimer took;
+        took.start();
+        playFor(1000);
+        if (took.elapsed() > 1400) {
+            continue;
+        }
+        EXPECT_NE(form_->LyricsView().LineText(25).DrawnRect().top, topBefore) << "no scroll";
+        // 20 field updates in the second; each lyric step (30 of them) goes with one.
+        EXPECT_LE(Presented() - before, 20u + 5u);
+        EXPECT_GE(Presented() - before, 15u) << "the field's updates are drawn";
+        checked = true;
+    }
+    ASSERT_TRUE(checked) << "no second of steps kept the pace";
 }
 
 }  // namespace

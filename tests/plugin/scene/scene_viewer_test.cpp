@@ -431,21 +431,28 @@ TEST_F(ViewerTest, WhileBeatsComeChangesAreDrawnWithTheNextBeat) {
     }
     ASSERT_TRUE(checked) << "no round kept the beats' pace";
 
-    // Input does not wait for the beat.
-    steps(5, true);
-    std::uint64_t before = presented();
-    viewer->InputArrived();
-    highlighted->SetText("changed by a key");
-    QElapsedTimer waited;
-    waited.start();
-    while (presented() == before && waited.elapsed() < 2000) {
-        steps(1, false);
+    // Input does not wait for the beat: its change is drawn within the steps before it.
+    checked = false;
+    for (int round = 0; round < 10 && !checked; ++round) {
+        steps(5, true);
+        QElapsedTimer sinceBeat;
+        sinceBeat.start();
+        const std::uint64_t exposed = viewer->ExposedFrames();
+        const std::uint64_t before = presented();
+        viewer->InputArrived();
+        highlighted->SetText(QString("changed by a key %1").arg(round));
+        steps(3, false);
+        if (sinceBeat.elapsed() > 45 || viewer->ExposedFrames() != exposed) {
+            continue;
+        }
+        EXPECT_EQ(presented(), before + 1) << "input waited for the beat";
+        checked = true;
     }
-    EXPECT_GT(presented(), before);
+    ASSERT_TRUE(checked) << "no round kept the steps' pace";
 
     // Should the beats stop, a waiting change is still drawn.
     steps(5, true);
-    before = presented();
+    const std::uint64_t before = presented();
     highlighted->SetText("no beat follows");
     EXPECT_TRUE(QTest::qWaitFor([&] { return presented() > before; }, 2000));
 }
