@@ -108,7 +108,8 @@ void CubeField::Draw(SceneRenderer& renderer) const {
         renderer.DrawColouredMesh(vertices_.data(), normals_.data(), colours_.data(),
                                   {indices_.data() + s * cubes * 6, static_cast<int>(cubes * 6),
                                    first, first + static_cast<unsigned>(cubes * 4) - 1},
-                                  ambient_);
+                                  ambient_,
+                                  drawAllSides_ || !renderer.CertainlyFrontFacing(sideNormals_[s]));
     }
 }
 

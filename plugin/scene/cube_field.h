@@ -8,7 +8,8 @@
 // The vertices are grouped by the side of the cube they belong to (all the cubes' tops,
 // then all their bottoms, ...). Under a parallel projection every cube shows the same
 // three sides, so the other three groups are not drawn at all: OpenGL would light and
-// then cull them, half the vertex work of a frame.
+// then cull them, half the vertex work of a frame. The three that are drawn then hold
+// no back face, so they are drawn without culling, which software OpenGL does faster.
 
 #include <cstddef>
 #include <vector>

@@ -171,8 +171,13 @@ bool SceneRenderer::CertainlyBackFacing(Vec3 normal) const {
     return scene::CertainlyBackFacing(projection_, view_ * model_, normal);
 }
 
+bool SceneRenderer::CertainlyFrontFacing(Vec3 normal) const {
+    return scene::CertainlyFrontFacing(projection_, view_ * model_, normal);
+}
+
 void SceneRenderer::DrawColouredMesh(const float* vertices, const float* normals,
-                                     const float* colours, IndexRange triangles, Color ambient) {
+                                     const float* colours, IndexRange triangles, Color ambient,
+                                     bool mayFaceBack) {
     if (triangles.count <= 0 || triangles.last < triangles.first) {
         return;
     }
@@ -192,8 +197,10 @@ void SceneRenderer::DrawColouredMesh(const float* vertices, const float* normals
     glColorPointer(4, GL_FLOAT, 0, colours);
     // Closed boxes: only their outside is seen. That also keeps a box flattened to
     // nothing showing its lit top rather than its dark bottom in the same place.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    if (mayFaceBack) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    }
     glDrawRangeElements(GL_TRIANGLES, triangles.first, triangles.last, triangles.count,
                         GL_UNSIGNED_INT, triangles.indices);
     glDisable(GL_CULL_FACE);

@@ -44,12 +44,16 @@ public:
     };
     // Closed solids as indexed triangles with a diffuse colour per vertex (x, y, z /
     // nx, ny, nz / r, g, b, a per vertex) and one ambient colour, in one call; only the
-    // vertices in the range are lit.
+    // vertices in the range are lit. Back faces are culled unless the caller knows there
+    // are none among the triangles (`mayFaceBack` false): software OpenGL then takes a
+    // shorter way through its pipeline.
     void DrawColouredMesh(const float* vertices, const float* normals, const float* colours,
-                          IndexRange triangles, Color ambient);
+                          IndexRange triangles, Color ambient, bool mayFaceBack = true);
     // Whether the object being drawn would have every face with this outward normal (in
     // its own space) culled: such faces need not be sent at all.
     [[nodiscard]] bool CertainlyBackFacing(Vec3 normal) const;
+    // Whether it would have every such face drawn as front-facing.
+    [[nodiscard]] bool CertainlyFrontFacing(Vec3 normal) const;
     void DrawLine(Vec3 from, Vec3 to, Color color);
     void DrawHudText(const HudText& text);
 

@@ -247,12 +247,16 @@ std::optional<Vec3> UnprojectFromWindow(const Mat4& inverseViewProjection, Windo
     return r;
 }
 
-bool CertainlyBackFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
+namespace {
+
+// +1 when every triangle winding counter-clockwise about `normal` is certainly drawn
+// front-facing, -1 when certainly back-facing, 0 when that cannot be said.
+int CertainFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
     const Mat4 m = projection * modelView;
     // Parallel: w is the same positive number for every point, so the divide keeps the
     // winding of the x, y image.
     if (m.At(3, 0) != 0 || m.At(3, 1) != 0 || m.At(3, 2) != 0 || !(m.At(3, 3) > 0)) {
-        return false;
+        return 0;
     }
     // A triangle's window-space winding is the sign of (row x cross row y) . (e1 cross e2)
     // for its edges e1, e2, and e1 cross e2 points along the outward normal of a
@@ -261,8 +265,22 @@ bool CertainlyBackFacing(const Mat4& projection, const Mat4& modelView, Vec3 nor
     const Vec3 rowY{m.At(1, 0), m.At(1, 1), m.At(1, 2)};
     const Vec3 facing = Cross(rowX, rowY);
     const float scale = Length(facing) * Length(normal);
+    if (!std::isfinite(scale) || !(scale > 0)) {
+        return 0;
+    }
     // A margin for rounding: faces nearly edge-on are left to OpenGL.
-    return std::isfinite(scale) && scale > 0 && Dot(facing, normal) < -1e-4f * scale;
+    const float d = Dot(facing, normal);
+    return d < -1e-4f * scale ? -1 : d > 1e-4f * scale ? 1 : 0;
+}
+
+}  // namespace
+
+bool CertainlyBackFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
+    return CertainFacing(projection, modelView, normal) < 0;
+}
+
+bool CertainlyFrontFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
+    return CertainFacing(projection, modelView, normal) > 0;
 }
 
 }  // namespace zelvaro::scene

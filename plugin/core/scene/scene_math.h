@@ -82,6 +82,9 @@ private:
 // perspective one the answer depends on the triangle's place, and this says false. A
 // face seen edge-on is not reported: OpenGL decides those.
 [[nodiscard]] bool CertainlyBackFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal);
+// The other way round: OpenGL draws every such triangle as front-facing (culling would
+// drop none of them).
+[[nodiscard]] bool CertainlyFrontFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal);
 
 // A viewer's drawing area in pixels.
 struct Viewport {

@@ -306,7 +306,7 @@ float WindowWinding(const Mat4& projection, const Mat4& modelView, Vec3 normal, 
            (xy[1][1] - xy[0][1]) * (xy[2][0] - xy[0][0]);
 }
 
-TEST(SceneMath, BackFacingFacesAreThoseOpenGlCullsUnderAParallelProjection) {
+TEST(SceneMath, FacingIsCertainOnlyWhereOpenGlAgreesUnderAParallelProjection) {
     const Mat4 ortho = Orthographic(-10, 10, -5, 5, 1, 100);
     const Mat4 view = LookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
     // The display's field: seen from above at an angle, scaled, and a mirrored variant.
@@ -315,7 +315,7 @@ TEST(SceneMath, BackFacingFacesAreThoseOpenGlCullsUnderAParallelProjection) {
     const Mat4 mirrored = field * Scaling({-1, 1, 1});
     const Mat4 stretched = field * Scaling({1, 3, 0.2f});
     const Vec3 normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    // Head-on, the four sides are edge-on and only the back is certain.
+    // Head-on, the four sides are edge-on and only the back and the front are certain.
     const struct {
         Mat4 model;
         int backFaces;
@@ -323,23 +323,30 @@ TEST(SceneMath, BackFacingFacesAreThoseOpenGlCullsUnderAParallelProjection) {
     for (const auto& [model, backFaces] : cases) {
         const Mat4 modelView = view * model;
         int back = 0;
+        int front = 0;
         for (const Vec3 n : normals) {
             const bool culled = CertainlyBackFacing(ortho, modelView, n);
+            const bool drawn = CertainlyFrontFacing(ortho, modelView, n);
+            EXPECT_FALSE(culled && drawn);
             back += culled ? 1 : 0;
+            front += drawn ? 1 : 0;
             for (const Vec3 at : {Vec3{0, 0, 0}, Vec3{4, -3, 2}, Vec3{-6, 2, -1}}) {
                 const float winding = WindowWinding(ortho, modelView, n, at);
                 if (culled) {
                     EXPECT_LT(winding, 0) << "reported back-facing but OpenGL draws it";
+                } else if (drawn) {
+                    EXPECT_GT(winding, 0) << "reported front-facing but OpenGL culls it";
                 } else {
                     EXPECT_GE(winding, -1e-6f) << "OpenGL culls it but it was not reported";
                 }
             }
         }
         EXPECT_EQ(back, backFaces);
+        EXPECT_EQ(front, backFaces) << "a box shows as many sides as it hides";
     }
 }
 
-TEST(SceneMath, NoFaceIsCertainlyBackFacingUnderPerspectiveOrEdgeOn) {
+TEST(SceneMath, NoFacingIsCertainUnderPerspectiveOrEdgeOn) {
     const Mat4 view = LookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
     const Mat4 frustum = Frustum(-1, 1, -1, 1, 1, 100);
     // A face pointing away from the eye may still show its front off to the side.
@@ -347,6 +354,9 @@ TEST(SceneMath, NoFaceIsCertainlyBackFacingUnderPerspectiveOrEdgeOn) {
     EXPECT_LT(WindowWinding(frustum, view, {0, 0, -1}, {0, 0, 0}), 0);
     EXPECT_FALSE(CertainlyBackFacing(frustum, view, {1, 0, 0}));
     EXPECT_GT(WindowWinding(frustum, view, {1, 0, 0}, {-20, 0, 0}), 0);
+    // And one facing the eye may show its back off to the side.
+    EXPECT_FALSE(CertainlyFrontFacing(frustum, view, {1, 0, 0}));
+    EXPECT_FALSE(CertainlyFrontFacing(frustum, view, {0, 0, 1}));
     // Parallel and edge-on: left to OpenGL.
     EXPECT_FALSE(CertainlyBackFacing(Orthographic(-1, 1, -1, 1, 1, 100), view, {1, 0, 0}));
     // A degenerate matrix decides nothing.
