@@ -183,5 +183,35 @@ TEST_F(DisplayFramesTest, WithTheFieldShownLyricStepsAreDrawnWithItsUpdates) {
     ASSERT_TRUE(checked) << "no second of steps kept the pace";
 }
 
+TEST_F(DisplayFramesTest, TheEditorIsNotPacedByAFieldItDoesNotShow) {
+    // The editor's play time changes with every step; the field goes on updating in the
+    // display's scene behind it.
+    std::ofstream(SettingsFile()) << "[Lyrics]\r\nSearchInternet=0\r\n"
+                                  << "[Display]\r\nShowVisualization=1\r\n"
+                                  << "[Visualization]\r\nVisStyle=1\r\n";
+    WriteLyricFile("Band - Edited.lrc", testing::EvenLyrics(10));
+    PlaySong("Band - Edited", 20000);
+    OpenWindow();
+    form_->ActionEdit();
+    ASSERT_EQ(form_->Mode(), DisplayMode::Edit);
+    Spectrum(40);
+    Play(300);
+    bool checked = false;
+    for (int round = 0; round < 5 && !checked; ++round) {
+        const std::uint64_t before = Presented();
+        QElapsedTimer took;
+        took.start();
+        Play(500);
+        if (took.elapsed() > 700) {
+            continue;
+        }
+        // A frame for about every step (they come 20 ms apart here), not one per field
+        // update (every 50 ms).
+        EXPECT_GT(Presented() - before, 15u);
+        checked = true;
+    }
+    ASSERT_TRUE(checked) << "no half second of steps kept the pace";
+}
+
 }  // namespace
 }  // namespace zelvaro
