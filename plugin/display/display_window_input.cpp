@@ -60,10 +60,7 @@ void DisplayWindow::BuildInput() {
     connect(scrollBar_, &QScrollBar::valueChanged, this,
             [this](int value) { lyricsView_->ScrollBarMoved(value); });
     // A user scroll: automatic scrolling pauses for a while after the last one.
-    connect(scrollBar_, &QScrollBar::actionTriggered, this, [this](int) {
-        viewer_->InputArrived();
-        PauseAutoScroll();
-    });
+    connect(scrollBar_, &QScrollBar::actionTriggered, this, [this](int) { PauseAutoScroll(); });
     // The scroll bar's keys are the window's keys.
     scrollBar_->installEventFilter(this);
 }
@@ -273,7 +270,6 @@ void DisplayWindow::ScaleVisualizationBy(float factor) {
 }
 
 void DisplayWindow::wheelEvent(QWheelEvent* event) {
-    viewer_->InputArrived();
     const int delta = event->angleDelta().y();
     if (delta == 0) {
         QWidget::wheelEvent(event);
@@ -412,7 +408,6 @@ void DisplayWindow::FormKeyDown(QKeyEvent* event) {
 }
 
 void DisplayWindow::keyPressEvent(QKeyEvent* event) {
-    viewer_->InputArrived();
     if (!CurrentView().KeyDown(event) && !lyricsView_->KeyDown(event) && !DisplayKey(event)) {
         FormKeyDown(event);
     }

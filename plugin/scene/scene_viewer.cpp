@@ -78,6 +78,8 @@ SceneViewer::SceneViewer(QWidget* parent) : QWidget(parent) {
     lookTimer_.setSingleShot(true);
     lookTimer_.setTimerType(Qt::PreciseTimer);
     connect(&lookTimer_, &QTimer::timeout, this, &SceneViewer::DrawIfChanged);
+    // Removed again when the viewer goes.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 SceneViewer::~SceneViewer() {
@@ -173,7 +175,8 @@ void SceneViewer::ScheduleLook() {
         return;
     }
     lookPending_ = true;
-    lookWaitsForBeat_ = steppedByOwner_ && !inputSinceDrawn_ && BeatsCome();
+    const bool inputRecent = sinceInput_.isValid() && sinceInput_.elapsed() < kInputWindowMs;
+    lookWaitsForBeat_ = steppedByOwner_ && !inputRecent && BeatsCome();
     if (lookWaitsForBeat_) {
         // The timer only stands in should the beats stop.
         lookTimer_.start(static_cast<int>(beatIntervalMs_ + kBeatBackstopMs));
@@ -215,7 +218,7 @@ void SceneViewer::FrameStepDone(bool beat) {
 }
 
 void SceneViewer::InputArrived() {
-    inputSinceDrawn_ = true;
+    sinceInput_.start();
     if (lookPending_ && lookWaitsForBeat_) {
         // A change already waiting for the beat goes with the input's.
         lookPending_ = false;
@@ -341,7 +344,6 @@ bool SceneViewer::Present() {
     context_->swapBuffers(surface_);
     drawnSignature_ = Signature();
     sinceDrawn_.start();
-    inputSinceDrawn_ = false;
     ++frames_;
     ++presented_;
     if (Camera* camera = camera_.Get(); camera && camera->OwnerScene()) {
@@ -351,6 +353,22 @@ bool SceneViewer::Present() {
         LogPresentedFrame(renderStart, paintStart, paintEnd, MonotonicMicros());
     }
     return true;
+}
+
+bool SceneViewer::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            InputArrived();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool SceneViewer::event(QEvent* event) {
@@ -366,38 +384,33 @@ bool SceneViewer::event(QEvent* event) {
 }
 
 void SceneViewer::resizeEvent(QResizeEvent* event) {
-    InputArrived();
+    InputArrived();  // the user resizing the window; the window system draws it at once too
     QWidget::resizeEvent(event);
     container_->setGeometry(rect());
     ScheduleLook();
 }
 
 void SceneViewer::mouseMoveEvent(QMouseEvent* event) {
-    InputArrived();
     QWidget::mouseMoveEvent(event);
     emit MouseMoved(event);
 }
 
 void SceneViewer::mousePressEvent(QMouseEvent* event) {
-    InputArrived();
     QWidget::mousePressEvent(event);
     emit MousePressed(event);
 }
 
 void SceneViewer::mouseReleaseEvent(QMouseEvent* event) {
-    InputArrived();
     QWidget::mouseReleaseEvent(event);
     emit MouseReleased(event);
 }
 
 void SceneViewer::mouseDoubleClickEvent(QMouseEvent* event) {
-    InputArrived();
     QWidget::mouseDoubleClickEvent(event);
     emit MouseDoubleClicked(event);
 }
 
 void SceneViewer::wheelEvent(QWheelEvent* event) {
-    InputArrived();
     event->ignore();  // unless a handler takes it, the window sees it too
     emit WheelTurned(event);
 }

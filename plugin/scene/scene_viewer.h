@@ -85,12 +85,15 @@ public:
     // every few tens of milliseconds). While beats come at most kMaxBeatIntervalMs
     // apart, changes wait for the next beat and are drawn with it: the animation and a
     // lyric line that moved a pixel in between cost one frame, not two. A change waits at
-    // most a beat interval and a little; input (InputArrived, and the mouse on the view)
-    // is drawn without waiting.
+    // most a beat interval and a little. Input does not wait: for kInputWindowMs after
+    // a key, a mouse button, a mouse move or the wheel anywhere in the program (the view,
+    // its scroll bar and menus, the preferences dialog) or a resize of the view, changes
+    // are drawn at the next refresh slot, so that what the input starts (a seek the next
+    // poll of the player finds, a layout redone a little later) shows at once too.
     void FrameStepDone(bool beat = false);
     static constexpr int kMaxBeatIntervalMs = 100;
-    // The user did something whose changes must show at once (keys, the scroll bar);
-    // the mouse and wheel on the view count by themselves.
+    static constexpr int kInputWindowMs = 250;
+    // Input the program's event filter does not see (tests).
     void InputArrived();
 
     // Draws one frame into the bound framebuffer now; the view's context must be current
@@ -110,6 +113,8 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    // Watches the whole program's input (see FrameStepDone).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -153,7 +158,7 @@ private:
     QElapsedTimer sinceBeat_;      // invalid before the first beat
     qint64 beatIntervalMs_ = 0;    // between the last two beats
     bool lookWaitsForBeat_ = false;
-    bool inputSinceDrawn_ = false;
+    QElapsedTimer sinceInput_;  // invalid before the first input
     QElapsedTimer sinceDrawn_;  // invalid before the first frame
     std::optional<std::uint64_t> drawnSignature_;
 };

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QWidget>
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -211,6 +212,46 @@ TEST_F(DisplayFramesTest, TheEditorIsNotPacedByAFieldItDoesNotShow) {
         checked = true;
     }
     ASSERT_TRUE(checked) << "no half second of steps kept the pace";
+}
+
+TEST_F(DisplayFramesTest, InputAnywhereIsNotHeldForTheField) {
+    // A paused song: only the field changes, at its update steps (every fifth step here).
+    OpenPaused("[Display]\r\nShowVisualization=1\r\n[Visualization]\r\nVisStyle=1\r\n", "Input");
+    int frame = 0;
+    const auto step = [&] {
+        Spectrum(frame++ % 2 == 0 ? 40 : 90);
+        Frame(10);
+        QTest::qWait(10);
+    };
+    for (int i = 0; i < 30; ++i) {
+        step();
+    }
+    QWidget elsewhere;  // another window of the program, as the preferences dialog is
+    bool checked = false;
+    for (int round = 0; round < 5 && !checked; ++round) {
+        QElapsedTimer sinceInput;
+        sinceInput.start();
+        QTest::keyClick(&elsewhere, Qt::Key_A);
+        // The input's own effects may come a little later (the next poll of the player):
+        // let a field update be drawn first, then change the highlight.
+        std::uint64_t before = Presented();
+        for (int i = 0; i < 10 && Presented() == before; ++i) {
+            step();
+        }
+        before = Presented();
+        form_->Settings().SetHighlightLine(!form_->Settings().HighlightLine);
+        step();
+        step();
+        if (sinceInput.elapsed() > scene::SceneViewer::kInputWindowMs - 50) {
+            continue;
+        }
+        EXPECT_GT(Presented(), before) << "held for the next field update";
+        checked = true;
+        for (int i = 0; i < 20; ++i) {  // past the input's time
+            step();
+        }
+    }
+    ASSERT_TRUE(checked) << "no round kept the steps' pace";
 }
 
 }  // namespace
