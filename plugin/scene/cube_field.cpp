@@ -101,15 +101,16 @@ void CubeField::Draw(SceneRenderer& renderer) const {
         return;
     }
     for (std::size_t s = 0; s < sideNormals_.size(); ++s) {
-        if (!drawAllSides_ && renderer.CertainlyBackFacing(sideNormals_[s])) {
+        const Facing facing =
+            drawAllSides_ ? Facing::Unknown : renderer.CertainFacing(sideNormals_[s]);
+        if (facing == Facing::Back) {
             continue;
         }
         const auto first = static_cast<unsigned>(s * cubes * 4);
         renderer.DrawColouredMesh(vertices_.data(), normals_.data(), colours_.data(),
                                   {indices_.data() + s * cubes * 6, static_cast<int>(cubes * 6),
                                    first, first + static_cast<unsigned>(cubes * 4) - 1},
-                                  ambient_,
-                                  drawAllSides_ || !renderer.CertainlyFrontFacing(sideNormals_[s]));
+                                  ambient_, facing != Facing::Front);
     }
 }
 

@@ -167,12 +167,8 @@ void SceneRenderer::DrawMesh(const Mesh& mesh, const Material& material) {
     }
 }
 
-bool SceneRenderer::CertainlyBackFacing(Vec3 normal) const {
-    return scene::CertainlyBackFacing(projection_, view_ * model_, normal);
-}
-
-bool SceneRenderer::CertainlyFrontFacing(Vec3 normal) const {
-    return scene::CertainlyFrontFacing(projection_, view_ * model_, normal);
+Facing SceneRenderer::CertainFacing(Vec3 normal) const {
+    return scene::CertainFacing(projection_, view_ * model_, normal);
 }
 
 void SceneRenderer::DrawColouredMesh(const float* vertices, const float* normals,

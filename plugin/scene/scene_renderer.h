@@ -50,10 +50,8 @@ public:
     void DrawColouredMesh(const float* vertices, const float* normals, const float* colours,
                           IndexRange triangles, Color ambient, bool mayFaceBack = true);
     // Whether the object being drawn would have every face with this outward normal (in
-    // its own space) culled: such faces need not be sent at all.
-    [[nodiscard]] bool CertainlyBackFacing(Vec3 normal) const;
-    // Whether it would have every such face drawn as front-facing.
-    [[nodiscard]] bool CertainlyFrontFacing(Vec3 normal) const;
+    // its own space) culled (such faces need not be sent at all), or every one drawn.
+    [[nodiscard]] Facing CertainFacing(Vec3 normal) const;
     void DrawLine(Vec3 from, Vec3 to, Color color);
     void DrawHudText(const HudText& text);
 

@@ -11,11 +11,9 @@
 // A capture that cannot start or fails later is said once through `report`; the row is
 // then all zeros, as it is when no sample has arrived for a while.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>

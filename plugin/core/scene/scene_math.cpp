@@ -247,16 +247,12 @@ std::optional<Vec3> UnprojectFromWindow(const Mat4& inverseViewProjection, Windo
     return r;
 }
 
-namespace {
-
-// +1 when every triangle winding counter-clockwise about `normal` is certainly drawn
-// front-facing, -1 when certainly back-facing, 0 when that cannot be said.
-int CertainFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
+Facing CertainFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
     const Mat4 m = projection * modelView;
     // Parallel: w is the same positive number for every point, so the divide keeps the
     // winding of the x, y image.
     if (m.At(3, 0) != 0 || m.At(3, 1) != 0 || m.At(3, 2) != 0 || !(m.At(3, 3) > 0)) {
-        return 0;
+        return Facing::Unknown;
     }
     // A triangle's window-space winding is the sign of (row x cross row y) . (e1 cross e2)
     // for its edges e1, e2, and e1 cross e2 points along the outward normal of a
@@ -266,21 +262,19 @@ int CertainFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
     const Vec3 facing = Cross(rowX, rowY);
     const float scale = Length(facing) * Length(normal);
     if (!std::isfinite(scale) || !(scale > 0)) {
-        return 0;
+        return Facing::Unknown;
     }
     // A margin for rounding: faces nearly edge-on are left to OpenGL.
     const float d = Dot(facing, normal);
-    return d < -1e-4f * scale ? -1 : d > 1e-4f * scale ? 1 : 0;
+    return d < -1e-4f * scale ? Facing::Back : d > 1e-4f * scale ? Facing::Front : Facing::Unknown;
 }
 
-}  // namespace
-
 bool CertainlyBackFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
-    return CertainFacing(projection, modelView, normal) < 0;
+    return CertainFacing(projection, modelView, normal) == Facing::Back;
 }
 
 bool CertainlyFrontFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
-    return CertainFacing(projection, modelView, normal) > 0;
+    return CertainFacing(projection, modelView, normal) == Facing::Front;
 }
 
 }  // namespace zelvaro::scene

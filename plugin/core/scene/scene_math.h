@@ -85,6 +85,9 @@ private:
 // The other way round: OpenGL draws every such triangle as front-facing (culling would
 // drop none of them).
 [[nodiscard]] bool CertainlyFrontFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal);
+// Both questions at once.
+enum class Facing { Back, Unknown, Front };
+[[nodiscard]] Facing CertainFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal);
 
 // A viewer's drawing area in pixels.
 struct Viewport {
