@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 #include <memory>
 
 #include "plugin/scene/arrow_line.h"
@@ -409,46 +410,46 @@ TEST_F(ViewerTest, WhileBeatsComeChangesAreDrawnWithTheNextBeat) {
     steps(5, true);
     QTest::qWait(100);  // the fixture's frames are done; the beats go on below
     steps(5, true);
-    // On a loaded machine the steps may come later than the change can wait (then the
-    // stand-in timer draws it): the round is run again.
-    bool checked = false;
-    for (int round = 0; round < 10 && !checked; ++round) {
-        steps(5, true);
-        QElapsedTimer sinceBeat;
-        sinceBeat.start();
-        const std::uint64_t exposed = viewer->ExposedFrames();
+    // Runs `round` right after a beat, and again until one keeps the pace: it ended at
+    // most `withinMs` after the beat with no expose in between. On a loaded machine the
+    // steps may come later than a change can wait (then the stand-in timer draws it).
+    // The checks `round` returns run for the round that kept it.
+    const auto afterABeat = [&](int withinMs,
+                                const std::function<std::function<void()>(int)>& round) {
+        for (int r = 0; r < 10; ++r) {
+            steps(5, true);
+            QElapsedTimer sinceBeat;
+            sinceBeat.start();
+            const std::uint64_t exposed = viewer->ExposedFrames();
+            const auto check = round(r);
+            if (sinceBeat.elapsed() <= withinMs && viewer->ExposedFrames() == exposed) {
+                check();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(afterABeat(60, [&](int round) {
         const std::uint64_t before = presented();
         highlighted->SetText(QString("between two beats %1").arg(round));
         steps(3, false);
         const std::uint64_t betweenSteps = presented();
         steps(2, true);
-        if (sinceBeat.elapsed() > 60 || viewer->ExposedFrames() != exposed) {
-            continue;
-        }
-        EXPECT_EQ(betweenSteps, before) << "drawn before the beat";
-        EXPECT_EQ(presented(), before + 1) << "not drawn with the beat";
-        checked = true;
-    }
-    ASSERT_TRUE(checked) << "no round kept the beats' pace";
+        return std::function<void()>([&, before, betweenSteps] {
+            EXPECT_EQ(betweenSteps, before) << "drawn before the beat";
+            EXPECT_EQ(presented(), before + 1) << "not drawn with the beat";
+        });
+    })) << "no round kept the beats' pace";
 
     // Input does not wait for the beat: its change is drawn within the steps before it.
-    checked = false;
-    for (int round = 0; round < 10 && !checked; ++round) {
-        steps(5, true);
-        QElapsedTimer sinceBeat;
-        sinceBeat.start();
-        const std::uint64_t exposed = viewer->ExposedFrames();
+    ASSERT_TRUE(afterABeat(45, [&](int round) {
         const std::uint64_t before = presented();
         viewer->InputArrived();
         highlighted->SetText(QString("changed by a key %1").arg(round));
         steps(3, false);
-        if (sinceBeat.elapsed() > 45 || viewer->ExposedFrames() != exposed) {
-            continue;
-        }
-        EXPECT_EQ(presented(), before + 1) << "input waited for the beat";
-        checked = true;
-    }
-    ASSERT_TRUE(checked) << "no round kept the steps' pace";
+        return std::function<void()>(
+            [&, before] { EXPECT_EQ(presented(), before + 1) << "input waited for the beat"; });
+    })) << "no round kept the steps' pace";
 
     // Should the beats stop, a waiting change is still drawn.
     steps(5, true);
