@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -69,6 +70,18 @@ TEST(SpectrumAnalyzer, ASineLightsItsBinAtTheDocumentedLevel) {
     }
 }
 
+TEST(SpectrumAnalyzer, EveryLevelOfTheRangeLandsOnItsStep) {
+    // 0 to -66 dBFS in 0.7 dB steps at 191 Hz (no tilt): each value within one step of
+    // 255 * (dB + 66) / 66, and a louder tone never reads lower.
+    int previous = -1;
+    for (double db = -65.8; db <= 0.0; db += 0.7) {
+        const auto row = Row(Tone(BinHz(4), std::pow(10.0, db / 20)));
+        EXPECT_NEAR(row[4], 255 * (db + 66) / 66, 1.0) << db;
+        EXPECT_GE(row[4], previous) << db;
+        previous = row[4];
+    }
+}
+
 TEST(SpectrumAnalyzer, ShortBlocksAndBadRatesGiveZeros) {
     SpectrumAnalyzer a;
     std::array<std::uint8_t, 576> row{};
@@ -79,6 +92,14 @@ TEST(SpectrumAnalyzer, ShortBlocksAndBadRatesGiveZeros) {
     row.fill(9);
     a.Compute(tone, 0, row);
     EXPECT_EQ(*std::max_element(row.begin(), row.end()), 0);
+    // A block holding a NaN or an infinity has no level anywhere.
+    for (const float bad : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        auto broken = tone;
+        broken[500] = bad;
+        row.fill(9);
+        a.Compute(broken, kRate, row);
+        EXPECT_EQ(*std::max_element(row.begin(), row.end()), 0) << bad;
+    }
 }
 
 }  // namespace
