@@ -4,8 +4,10 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "host/core/gst/gst_support.h"
@@ -27,19 +29,49 @@ struct SoundCapture::Pipeline {
     GstElement* pipeline = nullptr;
     GstBus* bus = nullptr;
     SoundCapture* owner = nullptr;
+    // Set by whichever thread posts the first error or the end of the stream; a frame
+    // only reads the flag, so a running capture costs the frames no bus traffic.
+    std::atomic<bool> ended{false};
+    std::mutex endMutex;
+    std::string endReason;
     // Streaming thread only.
     int rate = 0;
     int channels = 0;
     std::int64_t nextNs = 0;  // never goes back, so no two blocks end at the same time
 
     ~Pipeline() {
+        // Stopped first: once no element thread runs, none can be inside the handler.
         if (pipeline != nullptr) {
             gst_element_set_state(pipeline, GST_STATE_NULL);
-            gst_object_unref(pipeline);
         }
         if (bus != nullptr) {
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
             gst_object_unref(bus);
         }
+        if (pipeline != nullptr) {
+            gst_object_unref(pipeline);
+        }
+    }
+
+    // Runs on the thread that posts. Every message is dropped here, so none piles up
+    // on the bus while nobody pops it.
+    static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* msg, gpointer data) {
+        auto* p = static_cast<Pipeline*>(data);
+        const bool error = GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR;
+        if (error || GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS) {
+            const std::lock_guard lock(p->endMutex);
+            if (!p->ended.load(std::memory_order_relaxed)) {
+                p->endReason = error ? GstErrorText(msg) : "the source ended";
+                p->ended.store(true, std::memory_order_release);
+            }
+        }
+        gst_message_unref(msg);
+        return GST_BUS_DROP;
+    }
+
+    [[nodiscard]] std::string EndReason() {
+        const std::lock_guard lock(endMutex);
+        return endReason;
     }
 
     static GstPadProbeReturn OnProbe(GstPad*, GstPadProbeInfo* info, gpointer data) {
@@ -145,6 +177,7 @@ bool SoundCapture::Start() {
     pipeline_->pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
     pipeline_->bus = gst_element_get_bus(pipeline_->pipeline);
     pipeline_->owner = this;
+    gst_bus_set_sync_handler(pipeline_->bus, &Pipeline::OnBusMessage, pipeline_.get(), nullptr);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_->pipeline), "zelvaro-capture");
     GstPad* pad = gst_element_get_static_pad(sink, "sink");
     gst_pad_add_probe(pad,
@@ -152,13 +185,23 @@ bool SoundCapture::Start() {
                                                    GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                       &Pipeline::OnProbe, pipeline_.get(), nullptr);
     gst_object_unref(pad);
+    // A live source (a sound server's monitor) delivers in real time by itself; the
+    // probe has seen each buffer before the sink would wait on the clock for it, so the
+    // wait would only wake the streaming thread once more per buffer. A source that is
+    // not live needs the wait to run in real time. Only the step to paused tells which
+    // it is (a live pipeline does not preroll).
+    GstStateChangeReturn started = gst_element_set_state(pipeline_->pipeline, GST_STATE_PAUSED);
+    if (started == GST_STATE_CHANGE_NO_PREROLL) {
+        g_object_set(sink, "sync", FALSE, nullptr);
+    }
+    if (started != GST_STATE_CHANGE_FAILURE) {
+        started = gst_element_set_state(pipeline_->pipeline, GST_STATE_PLAYING);
+    }
     gst_object_unref(sink);
-    if (gst_element_set_state(pipeline_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        GstMessage* msg = gst_bus_pop_filtered(pipeline_->bus, GST_MESSAGE_ERROR);
-        const std::string why = msg != nullptr ? GstErrorText(msg) : "it cannot start";
-        if (msg != nullptr) {
-            gst_message_unref(msg);
-        }
+    if (started == GST_STATE_CHANGE_FAILURE) {
+        const std::string why = pipeline_->ended.load(std::memory_order_acquire)
+                                    ? pipeline_->EndReason()
+                                    : "it cannot start";
         Fail(why);
         return false;
     }
@@ -167,16 +210,8 @@ bool SoundCapture::Start() {
 }
 
 void SoundCapture::ProcessEvents() {
-    while (pipeline_) {
-        GstMessage* msg = gst_bus_pop_filtered(
-            pipeline_->bus, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
-        if (msg == nullptr) {
-            return;
-        }
-        const std::string why =
-            GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR ? GstErrorText(msg) : "the source ended";
-        gst_message_unref(msg);
-        Fail(why);
+    if (pipeline_ && pipeline_->ended.load(std::memory_order_acquire)) {
+        Fail(pipeline_->EndReason());
     }
 }
 
