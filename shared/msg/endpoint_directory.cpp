@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace zelvaro::msg::detail {
 namespace {
@@ -108,6 +110,31 @@ std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir) {
     std::sort(files.begin(), files.end(), [](const EndpointFile& a, const EndpointFile& b) {
         return a.handle != b.handle ? a.handle < b.handle : a.fileName < b.fileName;
     });
+    return files;
+}
+
+std::vector<EndpointFile> ListEndpointFilesCached(const std::string& windowsDir,
+                                                  const FolderStamp& stamp) {
+    struct Listing {
+        std::string dir;
+        FolderStamp stamp;
+        std::vector<EndpointFile> files;
+    };
+    static std::mutex mutex;
+    static std::optional<Listing> kept;
+    {
+        const std::lock_guard lock(mutex);
+        if (kept && kept->stamp.SameEntriesAs(stamp) && kept->dir == windowsDir) {
+            return kept->files;
+        }
+    }
+    std::vector<EndpointFile> files = ListEndpointFiles(windowsDir);
+    const std::lock_guard lock(mutex);
+    if (stamp.readNs - stamp.changedNs >= kSettleNs) {
+        kept = Listing{windowsDir, stamp, files};
+    } else {
+        kept.reset();
+    }
     return files;
 }
 

@@ -6,12 +6,14 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "shared/msg/message_constants.h"
+#include "shared/msg/runtime_directory.h"
 #include "shared/platform/unique_fd.h"
 
 namespace zelvaro::msg::detail {
@@ -28,6 +30,16 @@ struct EndpointFile {
 // Every endpoint file in the folder, in handle order. Leftover temporary files of dead
 // processes are removed on the way.
 [[nodiscard]] std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir);
+
+// The same for finders that ask many times a second (every poll of the player looks
+// for its window): the listing read before is given again while the folder's stamp,
+// read before this call, shows the same entries. A listing is kept only when the stamp
+// was read at least kSettleNs after the folder's change time: the file system stamps
+// changes by a clock that moves in ticks (up to 10 ms), so until a tick has passed a
+// further change could leave the stamp as it is.
+inline constexpr std::int64_t kSettleNs = 20'000'000;
+[[nodiscard]] std::vector<EndpointFile> ListEndpointFilesCached(const std::string& windowsDir,
+                                                                const FolderStamp& stamp);
 
 enum class ConnectOutcome {
     Connected,  // the connection is open

@@ -363,7 +363,7 @@ WindowHandle FindWindow(std::string_view className) {
     if (!dir.Usable()) {
         return kNoWindow;
     }
-    for (const auto& file : detail::ListEndpointFiles(dir.windows)) {
+    for (const auto& file : detail::ListEndpointFilesCached(dir.windows, dir.windowsStamp)) {
         if (file.className == className && IsLive(dir.windows, file)) {
             return file.handle;
         }

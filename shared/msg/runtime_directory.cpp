@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace zelvaro::msg {
 namespace {
+
+std::int64_t ToNs(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 bool IsSet(const char* value) {
     return value != nullptr && *value != '\0';
@@ -33,7 +38,9 @@ bool MakeFolders(const std::string& path, std::string& error) {
 // Empty when the folder belongs to the user and is closed to group and others. The
 // folder itself must not be a symbolic link: in a folder open to everyone, such as /tmp,
 // another user could plant one that leads our endpoints wherever they like.
-std::string CheckFolder(const std::string& path) {
+std::string CheckFolder(const std::string& path, FolderStamp* stamp = nullptr) {
+    timespec before{};
+    ::clock_gettime(CLOCK_REALTIME, &before);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         return "cannot use " + path + ": " + std::strerror(errno);
@@ -51,6 +58,9 @@ std::string CheckFolder(const std::string& path) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
         return path + " is open to group or others (mode " + mode + "); it must be 0700";
+    }
+    if (stamp != nullptr) {
+        *stamp = {st.st_dev, st.st_ino, ToNs(st.st_mtim), ToNs(before)};
     }
     return {};
 }
@@ -82,11 +92,12 @@ RuntimeDirectory OpenRuntimeDirectory(bool create) {
         dir.error = "message layer runtime directory refused: " + dir.error;
         return dir;
     }
-    for (const std::string* folder : {&dir.root, &dir.windows}) {
-        if (auto problem = CheckFolder(*folder); !problem.empty()) {
-            dir.error = "message layer runtime directory refused: " + problem;
-            return dir;
-        }
+    auto problem = CheckFolder(dir.root);
+    if (problem.empty()) {
+        problem = CheckFolder(dir.windows, &dir.windowsStamp);
+    }
+    if (!problem.empty()) {
+        dir.error = "message layer runtime directory refused: " + problem;
     }
     return dir;
 }

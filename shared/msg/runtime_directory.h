@@ -7,14 +7,29 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace zelvaro::msg {
 
+// One state of a folder's entries: which folder it is, and when its entries last
+// changed (creating, removing or renaming an entry sets that time).
+struct FolderStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t changedNs = 0;  // since the epoch, by the file system's clock
+    std::int64_t readNs = 0;     // the real-time clock just before the folder was read
+
+    [[nodiscard]] bool SameEntriesAs(const FolderStamp& other) const {
+        return device == other.device && inode == other.inode && changedNs == other.changedNs;
+    }
+};
+
 struct RuntimeDirectory {
-    std::string root;     // the runtime directory
-    std::string windows;  // root + "/windows"
-    std::string error;    // why the folders cannot be used; empty when they can
+    std::string root;          // the runtime directory
+    std::string windows;       // root + "/windows"
+    std::string error;         // why the folders cannot be used; empty when they can
+    FolderStamp windowsStamp;  // read when the folders were checked
 
     [[nodiscard]] bool Usable() const { return error.empty(); }
 };

@@ -88,6 +88,36 @@ TEST_F(MessageLayer, WindowsGetHandlesOfTheirProcessAndEndpointsThatGoWithThem) 
     EXPECT_EQ(FindWindow("Winamp v1.x"), b->Handle());
 }
 
+// The finder keeps its last reading of the windows folder while the folder is
+// unchanged; every window made or closed between two finds must still show.
+TEST_F(MessageLayer, FindSeesEveryWindowMadeOrClosedSinceTheLastFind) {
+    const auto handler = [](const Message&) { return 0; };
+    // Changes in quick succession, as fast as the file system stamps them.
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "Quick" + std::to_string(i);
+        EXPECT_EQ(FindWindow(name), kNoWindow);
+        auto w = MakeWindow(name, handler);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(FindWindow(name), w->Handle()) << i;
+        const WindowHandle closed = w->Handle();
+        w.reset();
+        EXPECT_EQ(FindWindow(name), kNoWindow) << i;
+        EXPECT_FALSE(IsWindow(closed));
+    }
+    // After a quiet spell (the reading is kept), a window of another process.
+    auto settled = MakeWindow("Settled", handler);
+    ASSERT_TRUE(settled);
+    std::this_thread::sleep_for(2 * std::chrono::nanoseconds(detail::kSettleNs));
+    EXPECT_EQ(FindWindow("Settled"), settled->Handle());
+    EXPECT_EQ(FindWindow("Settled"), settled->Handle());
+    Peer peer({"serve", "Later"});
+    const WindowHandle later = peer.WaitReady();
+    ASSERT_NE(later, kNoWindow);
+    EXPECT_EQ(FindWindow("Later"), later);
+    peer.Kill(SIGKILL);
+    EXPECT_EQ(FindWindow("Later"), kNoWindow);
+}
+
 TEST_F(MessageLayer, WindowNumbersWrapAndSkipWindowsStillAlive) {
     auto kept = MakeWindow("kept", [](const Message&) { return 0; });
     ASSERT_TRUE(kept);
