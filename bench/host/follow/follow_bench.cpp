@@ -10,8 +10,14 @@
 //                        source from the monitor of a sound server of the bench's own
 //                        while another process plays a tone to it
 //
-// Counter host_cpu_percent: the player's user + system time over 30 s of wall time,
-// in percent of one core (all its threads).
+// Counters, over the same 30 s of wall time, in percent of one core (all threads):
+//   host_cpu_percent    the player's user + system time
+//   floor_cpu_percent   (/1) a program that only runs a widgets event loop with a precise
+//                       10 ms timer (host_timer_floor), started beside the player: the
+//                       part of the player's figure that the wake-ups for its 10 ms
+//                       frames cost on this machine before any work is done (in virtual
+//                       machines it is most of it, and it moves with the host's load)
+//   above_floor_percent (/1) host_cpu_percent - floor_cpu_percent
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -108,6 +114,13 @@ void BM_FollowHostCpu(benchmark::State& state) {
         args.push_back("--no-vis");
     }
     zelvaro::testing::HostProcess host(ZELVARO_HOST_EXE, args, env, dir.File("host.txt"));
+    // Only the plug-in's 10 ms frames have a floor to compare with.
+    std::unique_ptr<zelvaro::testing::HostProcess> timerFloor;
+    if (withPlugin) {
+        timerFloor = std::make_unique<zelvaro::testing::HostProcess>(
+            ZELVARO_TIMER_FLOOR, std::vector<std::string>{},
+            std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, dir.File("floor.txt"));
+    }
     for (auto _ : state) {
         PollFor(std::chrono::seconds(2), true);  // start-up and the first reads
         if (PlayerEntryTitle(FindPlayerWindow()) != "Band - Song") {
@@ -115,10 +128,21 @@ void BM_FollowHostCpu(benchmark::State& state) {
             break;
         }
         const double cpu0 = CpuSeconds(host.Pid());
+        const double floor0 = timerFloor ? CpuSeconds(timerFloor->Pid()) : 0.0;
         const auto t0 = Clock::now();
         PollFor(std::chrono::seconds(30), !withPlugin);
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        state.counters["host_cpu_percent"] = 100.0 * (CpuSeconds(host.Pid()) - cpu0) / wall;
+        const double hostPercent = 100.0 * (CpuSeconds(host.Pid()) - cpu0) / wall;
+        state.counters["host_cpu_percent"] = hostPercent;
+        if (timerFloor) {
+            const double floorPercent = 100.0 * (CpuSeconds(timerFloor->Pid()) - floor0) / wall;
+            state.counters["floor_cpu_percent"] = floorPercent;
+            state.counters["above_floor_percent"] = hostPercent - floorPercent;
+        }
+    }
+    if (timerFloor) {
+        timerFloor->Stop();
+        timerFloor->Wait();
     }
     host.Stop();
     host.Wait();
