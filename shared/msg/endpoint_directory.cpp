@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -113,27 +114,48 @@ std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir) {
     return files;
 }
 
+namespace {
+
+struct KeptListing {
+    std::mutex mutex;
+    std::optional<std::string> dir;
+    FolderStamp stamp;
+    std::vector<EndpointFile> files;
+
+    // Left alive at exit, as threads may still look for windows then; its lock is held
+    // across fork, so a child never starts with it taken by a thread it does not have.
+    static KeptListing& Instance() {
+        static KeptListing& kept = []() -> KeptListing& {
+            auto& k = *new KeptListing;  // NOLINT(cppcoreguidelines-owning-memory)
+            ::pthread_atfork([] { Instance().mutex.lock(); }, [] { Instance().mutex.unlock(); },
+                             [] { Instance().mutex.unlock(); });
+            return k;
+        }();
+        return kept;
+    }
+};
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+}  // namespace
+
 std::vector<EndpointFile> ListEndpointFilesCached(const std::string& windowsDir,
                                                   const FolderStamp& stamp) {
-    struct Listing {
-        std::string dir;
-        FolderStamp stamp;
-        std::vector<EndpointFile> files;
-    };
-    static std::mutex mutex;
-    static std::optional<Listing> kept;
+    KeptListing& kept = KeptListing::Instance();
     {
-        const std::lock_guard lock(mutex);
-        if (kept && kept->stamp.SameEntriesAs(stamp) && kept->dir == windowsDir) {
-            return kept->files;
+        const std::lock_guard lock(kept.mutex);
+        if (kept.dir == windowsDir && kept.stamp.SameEntriesAs(stamp)) {
+            return kept.files;
         }
     }
     std::vector<EndpointFile> files = ListEndpointFiles(windowsDir);
-    const std::lock_guard lock(mutex);
-    if (stamp.readNs - stamp.changedNs >= kSettleNs) {
-        kept = Listing{windowsDir, stamp, files};
+    const std::lock_guard lock(kept.mutex);
+    if (stamp.readNs > stamp.changedNs && stamp.changedNs % kNsPerSecond != 0) {
+        kept.dir = windowsDir;
+        kept.stamp = stamp;
+        kept.files = files;
     } else {
-        kept.reset();
+        kept.dir.reset();
     }
     return files;
 }

@@ -34,10 +34,9 @@ struct EndpointFile {
 // The same for finders that ask many times a second (every poll of the player looks
 // for its window): the listing read before is given again while the folder's stamp,
 // read before this call, shows the same entries. A listing is kept only when the stamp
-// was read at least kSettleNs after the folder's change time: the file system stamps
-// changes by a clock that moves in ticks (up to 10 ms), so until a tick has passed a
-// further change could leave the stamp as it is.
-inline constexpr std::int64_t kSettleNs = 20'000'000;
+// proves that any later change will show: the clock was already past the folder's
+// change time when the stamp was read, and the change time has a fraction of a second
+// (a file system that stamps whole seconds could give a later change the same time).
 [[nodiscard]] std::vector<EndpointFile> ListEndpointFilesCached(const std::string& windowsDir,
                                                                 const FolderStamp& stamp);
 

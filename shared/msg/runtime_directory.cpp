@@ -39,8 +39,10 @@ bool MakeFolders(const std::string& path, std::string& error) {
 // folder itself must not be a symbolic link: in a folder open to everyone, such as /tmp,
 // another user could plant one that leads our endpoints wherever they like.
 std::string CheckFolder(const std::string& path, FolderStamp* stamp = nullptr) {
+    // The clock the kernel stamps inodes with; read first, so that any later change
+    // carries this time or a later one.
     timespec before{};
-    ::clock_gettime(CLOCK_REALTIME, &before);
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &before);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         return "cannot use " + path + ": " + std::strerror(errno);
@@ -60,7 +62,7 @@ std::string CheckFolder(const std::string& path, FolderStamp* stamp = nullptr) {
         return path + " is open to group or others (mode " + mode + "); it must be 0700";
     }
     if (stamp != nullptr) {
-        *stamp = {st.st_dev, st.st_ino, ToNs(st.st_mtim), ToNs(before)};
+        *stamp = {st.st_dev, st.st_ino, ToNs(st.st_ctim), ToNs(before)};
     }
     return {};
 }

@@ -12,13 +12,14 @@
 
 namespace zelvaro::msg {
 
-// One state of a folder's entries: which folder it is, and when its entries last
-// changed (creating, removing or renaming an entry sets that time).
+// One state of a folder's entries: which folder it is, and when its inode last changed
+// (creating, removing or renaming an entry changes it; unlike the modification time,
+// no program can set it back).
 struct FolderStamp {
     dev_t device = 0;
     ino_t inode = 0;
-    std::int64_t changedNs = 0;  // since the epoch, by the file system's clock
-    std::int64_t readNs = 0;     // the real-time clock just before the folder was read
+    std::int64_t changedNs = 0;  // st_ctim, since the epoch, by the file system's clock
+    std::int64_t readNs = 0;     // the coarse real-time clock just before the folder was read
 
     [[nodiscard]] bool SameEntriesAs(const FolderStamp& other) const {
         return device == other.device && inode == other.inode && changedNs == other.changedNs;

@@ -63,6 +63,16 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// False once the process has ended (a zombie until it is waited for): a figure read
+// from it would count a process that did nothing.
+bool StillRuns(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z' &&
+           stat[paren + 2] != 'X';
+}
+
 // Polls the player window from this process every 100 ms, or only waits when the
 // plug-in inside the player polls.
 void PollFor(std::chrono::milliseconds span, bool poll) {
@@ -132,6 +142,10 @@ void BM_FollowHostCpu(benchmark::State& state) {
         const auto t0 = Clock::now();
         PollFor(std::chrono::seconds(30), !withPlugin);
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!StillRuns(host.Pid()) || (timerFloor && !StillRuns(timerFloor->Pid()))) {
+            state.SkipWithError("the player or the floor program ended during the run");
+            break;
+        }
         const double hostPercent = 100.0 * (CpuSeconds(host.Pid()) - cpu0) / wall;
         state.counters["host_cpu_percent"] = hostPercent;
         if (timerFloor) {

@@ -187,6 +187,8 @@ TEST(SoundCapture, WithoutASoundServerTheRowIsZerosAndThatIsSaidOnce) {
     EXPECT_FALSE(AnyNonZero(row));
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].starts_with("no sound server to capture the spectrum from")) << said[0];
+    // With the reason the sound library gave, not a bare "cannot start".
+    EXPECT_EQ(said[0].find("it cannot start"), std::string::npos) << said[0];
     unsetenv("PULSE_SERVER");
 }
 

@@ -1,5 +1,6 @@
 #include "shared/msg/message_layer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -104,18 +105,61 @@ TEST_F(MessageLayer, FindSeesEveryWindowMadeOrClosedSinceTheLastFind) {
         EXPECT_EQ(FindWindow(name), kNoWindow) << i;
         EXPECT_FALSE(IsWindow(closed));
     }
-    // After a quiet spell (the reading is kept), a window of another process.
+    // After a quiet spell (the reading is kept), a window of another process; then the
+    // folder's modification time is set back, as a second change within one tick of a
+    // coarse clock would leave it: the change time still tells.
     auto settled = MakeWindow("Settled", handler);
     ASSERT_TRUE(settled);
-    std::this_thread::sleep_for(2 * std::chrono::nanoseconds(detail::kSettleNs));
+    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(FindWindow("Settled"), settled->Handle());
-    EXPECT_EQ(FindWindow("Settled"), settled->Handle());
+    struct stat before {};
+    ASSERT_EQ(::stat(runtime_.Windows().c_str(), &before), 0);
     Peer peer({"serve", "Later"});
     const WindowHandle later = peer.WaitReady();
     ASSERT_NE(later, kNoWindow);
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, runtime_.Windows().c_str(), times, 0), 0);
     EXPECT_EQ(FindWindow("Later"), later);
-    peer.Kill(SIGKILL);
-    EXPECT_EQ(FindWindow("Later"), kNoWindow);
+    EXPECT_EQ(FindWindow("Settled"), settled->Handle());
+}
+
+// The rule for keeping a reading, on stamps made up to show each case.
+TEST_F(MessageLayer, AListingIsKeptOnlyWhenALaterChangeMustShowInTheStamp) {
+    auto first = MakeWindow("First", [](const Message&) { return 0; });
+    ASSERT_TRUE(first);
+    const auto names = [](const std::vector<detail::EndpointFile>& files) {
+        std::vector<std::string> out;
+        for (const auto& f : files) {
+            out.push_back(f.className);
+        }
+        return out;
+    };
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    const std::int64_t t = 1'700'000'000 * kSecond + 123'456'789;
+    // Each case is a folder of its own (inode), so no case meets another's reading.
+    struct Case {
+        const char* what;
+        std::int64_t changedNs;
+        std::int64_t readNs;
+        bool kept;
+    } cases[] = {
+        {"read after the change", t, t + 1, true},
+        {"read in the tick of the change", t, t, false},
+        {"read before the change (a clock set back)", t, t - kSecond, false},
+        {"whole-second stamps", 1'700'000'000 * kSecond, t + 5 * kSecond, false},
+    };
+    ino_t inode = 1000;
+    std::vector<std::unique_ptr<Window>> made;
+    for (const auto& c : cases) {
+        const FolderStamp stamp{1, ++inode, c.changedNs, c.readNs};
+        const auto seen = names(detail::ListEndpointFilesCached(runtime_.Windows(), stamp));
+        made.push_back(
+            MakeWindow("Another" + std::to_string(inode), [](const Message&) { return 0; }));
+        ASSERT_TRUE(made.back());
+        // The same stamp again: a kept reading does not show the new window.
+        const auto again = names(detail::ListEndpointFilesCached(runtime_.Windows(), stamp));
+        EXPECT_EQ(again == seen, c.kept) << c.what;
+    }
 }
 
 TEST_F(MessageLayer, WindowNumbersWrapAndSkipWindowsStillAlive) {
