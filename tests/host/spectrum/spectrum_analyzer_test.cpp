@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace zelvaro::host {
@@ -80,6 +81,60 @@ TEST(SpectrumAnalyzer, EveryLevelOfTheRangeLandsOnItsStep) {
         EXPECT_GE(row[4], previous) << db;
         previous = row[4];
     }
+}
+
+// The documented mapping worked out in double precision with a direct DFT: the row
+// must give the same byte for every bin, except where the exact value lies so near a
+// half step that float rounding may fall either way.
+TEST(SpectrumAnalyzer, EveryBinMatchesTheDocumentedMapping) {
+    constexpr int n = SpectrumAnalyzer::kBlock;
+    std::vector<double> window(n);
+    std::vector<double> cosine(n);
+    std::vector<double> sine(n);
+    double windowSum = 0;
+    for (int i = 0; i < n; ++i) {
+        window[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+        windowSum += window[i];
+        cosine[i] = std::cos(2 * std::numbers::pi * i / n);
+        sine[i] = std::sin(2 * std::numbers::pi * i / n);
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    int compared = 0;
+    for (const double scale : {0.9, 0.02, 0.0006}) {
+        std::vector<float> block(n);
+        for (int i = 0; i < n; ++i) {
+            block[i] = static_cast<float>(
+                scale *
+                (0.5 * noise(random) + 0.4 * std::sin(2 * std::numbers::pi * 3000 * i / kRate)));
+        }
+        const auto row = Row(block);
+        for (int bin = 0; bin < SpectrumAnalyzer::kBins; ++bin) {
+            const int k = bin + 1;
+            double re = 0;
+            double im = 0;
+            for (int i = 0; i < n; ++i) {
+                const double x = block[i] * window[i];
+                re += x * cosine[(static_cast<long>(k) * i) % n];
+                im -= x * sine[(static_cast<long>(k) * i) % n];
+            }
+            const double power = (re * re + im * im) * std::pow(2 / windowSum, 2);
+            const double hz = BinHz(bin);
+            const double tilt = hz > 1000 ? 3 * std::log2(hz / 1000) : 0.0;
+            const double value =
+                power > 1e-14
+                    ? std::clamp((10 * std::log10(power) + tilt + 66) * 255 / 66, 0.0, 255.0)
+                    : 0.0;
+            const double fraction = value - std::floor(value);
+            if (std::abs(fraction - 0.5) < 0.02) {
+                continue;  // a tie, either way is right
+            }
+            const auto expected = static_cast<int>(std::min(std::floor(value + 0.5), 255.0));
+            EXPECT_EQ(row[bin], expected) << "bin " << bin << " at " << scale << ": " << value;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3 * SpectrumAnalyzer::kBins * 9 / 10);
 }
 
 TEST(SpectrumAnalyzer, ShortBlocksAndBadRatesGiveZeros) {
