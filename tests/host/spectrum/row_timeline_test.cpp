@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zelvaro::host {
@@ -44,6 +45,12 @@ TEST(RowTimeline, MakesARowForEveryStepABufferPasses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heardMs);
         EXPECT_EQ(Taken(rows, c.heardMs * kMs), c.row);
+    }
+    // A stream that skipped ahead leaves a gap: rows are no longer a step apart.
+    rows.AddSteps(100 * kMs, 133 * kMs, record);
+    for (const auto& [heardMs, row] :
+         {std::pair{45, 4}, {105, 4}, {110, 11}, {125, 12}, {500, 13}}) {
+        EXPECT_EQ(Taken(rows, heardMs * kMs), row) << heardMs;
     }
 }
 
