@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/statfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -88,13 +89,23 @@ std::optional<EndpointFile> ParseEndpointFileName(std::string_view fileName) {
     return EndpointFile{*handle, std::string(fileName.substr(9)), std::string(fileName)};
 }
 
-std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir) {
+std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir, bool* complete) {
     std::vector<EndpointFile> files;
+    if (complete != nullptr) {
+        *complete = false;
+    }
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(windowsDir.c_str()), ::closedir);
     if (!dir) {
         return files;
     }
-    while (const dirent* entry = ::readdir(dir.get())) {
+    bool readAll = false;
+    for (;;) {
+        errno = 0;  // readdir ends with it untouched, or fails with it set
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            readAll = errno == 0;
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (name.starts_with(kBindPrefix)) {
             // A window that was being created when its process died.
@@ -107,6 +118,9 @@ std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir) {
         if (auto file = ParseEndpointFileName(name)) {
             files.push_back(std::move(*file));
         }
+    }
+    if (complete != nullptr) {
+        *complete = readAll;
     }
     std::sort(files.begin(), files.end(), [](const EndpointFile& a, const EndpointFile& b) {
         return a.handle != b.handle ? a.handle < b.handle : a.fileName < b.fileName;
@@ -135,9 +149,23 @@ struct KeptListing {
     }
 };
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-
 }  // namespace
+
+bool MayKeepListing(const FolderStamp& stamp, std::int64_t fileSystemType) {
+    // Local file systems: their stamps come from this kernel's clock, in steps of a
+    // second at most.
+    constexpr std::int64_t kLocal[] = {
+        0x01021994,  // tmpfs
+        0xEF53,      // ext2, ext3, ext4
+        0x58465342,  // XFS
+        0x9123683E,  // Btrfs
+        0xF2F52010,  // F2FS
+        0x794C7630,  // overlayfs (a container's file system)
+    };
+    constexpr std::int64_t kSecondNs = 1'000'000'000;
+    return std::find(std::begin(kLocal), std::end(kLocal), fileSystemType) != std::end(kLocal) &&
+           stamp.readNs - stamp.changedNs >= kSecondNs;
+}
 
 std::vector<EndpointFile> ListEndpointFilesCached(const std::string& windowsDir,
                                                   const FolderStamp& stamp) {
@@ -148,9 +176,13 @@ std::vector<EndpointFile> ListEndpointFilesCached(const std::string& windowsDir,
             return kept.files;
         }
     }
-    std::vector<EndpointFile> files = ListEndpointFiles(windowsDir);
+    bool complete = false;
+    std::vector<EndpointFile> files = ListEndpointFiles(windowsDir, &complete);
+    struct statfs fs {};
+    const bool keep = complete && ::statfs(windowsDir.c_str(), &fs) == 0 &&
+                      MayKeepListing(stamp, static_cast<std::int64_t>(fs.f_type));
     const std::lock_guard lock(kept.mutex);
-    if (stamp.readNs > stamp.changedNs && stamp.changedNs % kNsPerSecond != 0) {
+    if (keep) {
         kept.dir = windowsDir;
         kept.stamp = stamp;
         kept.files = files;

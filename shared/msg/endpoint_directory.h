@@ -29,16 +29,23 @@ struct EndpointFile {
 
 // Every endpoint file in the folder, in handle order. Leftover temporary files of dead
 // processes are removed on the way.
-[[nodiscard]] std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir);
+// With `complete`, says whether the whole folder could be read (false when it could
+// not be opened or reading it failed part way).
+[[nodiscard]] std::vector<EndpointFile> ListEndpointFiles(const std::string& windowsDir,
+                                                          bool* complete = nullptr);
 
 // The same for finders that ask many times a second (every poll of the player looks
 // for its window): the listing read before is given again while the folder's stamp,
-// read before this call, shows the same entries. A listing is kept only when the stamp
-// proves that any later change will show: the clock was already past the folder's
-// change time when the stamp was read, and the change time has a fraction of a second
-// (a file system that stamps whole seconds could give a later change the same time).
+// read before this call, shows the same entries. Only a complete listing is kept, and
+// only when MayKeepListing holds for the stamp and the folder's file system.
 [[nodiscard]] std::vector<EndpointFile> ListEndpointFilesCached(const std::string& windowsDir,
                                                                 const FolderStamp& stamp);
+
+// True when any change to the folder after the stamp was read must give it another
+// change time: on a local file system, whose stamps come from this kernel's clock in
+// steps of at most a second, once a second has passed since the last change (a second
+// change within one step would get the same time). fileSystemType: statfs's f_type.
+[[nodiscard]] bool MayKeepListing(const FolderStamp& stamp, std::int64_t fileSystemType);
 
 enum class ConnectOutcome {
     Connected,  // the connection is open

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -110,7 +111,7 @@ TEST_F(MessageLayer, FindSeesEveryWindowMadeOrClosedSinceTheLastFind) {
     // coarse clock would leave it: the change time still tells.
     auto settled = MakeWindow("Settled", handler);
     ASSERT_TRUE(settled);
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(1100ms);
     EXPECT_EQ(FindWindow("Settled"), settled->Handle());
     struct stat before {};
     ASSERT_EQ(::stat(runtime_.Windows().c_str(), &before), 0);
@@ -124,42 +125,48 @@ TEST_F(MessageLayer, FindSeesEveryWindowMadeOrClosedSinceTheLastFind) {
 }
 
 // The rule for keeping a reading, on stamps made up to show each case.
-TEST_F(MessageLayer, AListingIsKeptOnlyWhenALaterChangeMustShowInTheStamp) {
-    auto first = MakeWindow("First", [](const Message&) { return 0; });
-    ASSERT_TRUE(first);
-    const auto names = [](const std::vector<detail::EndpointFile>& files) {
-        std::vector<std::string> out;
-        for (const auto& f : files) {
-            out.push_back(f.className);
-        }
-        return out;
-    };
+TEST(WindowFolderListing, IsKeptOnlyWhenALaterChangeMustShowInTheStamp) {
     constexpr std::int64_t kSecond = 1'000'000'000;
-    const std::int64_t t = 1'700'000'000 * kSecond + 123'456'789;
-    // Each case is a folder of its own (inode), so no case meets another's reading.
-    struct Case {
+    constexpr std::int64_t t = 1'700'000'000 * kSecond + 123'456'789;
+    constexpr std::int64_t kExt4 = 0xEF53;
+    constexpr std::int64_t kTmpfs = 0x01021994;
+    constexpr std::int64_t kNfs = 0x6969;
+    const struct {
         const char* what;
         std::int64_t changedNs;
         std::int64_t readNs;
+        std::int64_t fileSystem;
         bool kept;
     } cases[] = {
-        {"read after the change", t, t + 1, true},
-        {"read in the tick of the change", t, t, false},
-        {"read before the change (a clock set back)", t, t - kSecond, false},
-        {"whole-second stamps", 1'700'000'000 * kSecond, t + 5 * kSecond, false},
+        {"a second after the change", t, t + kSecond, kExt4, true},
+        {"on tmpfs", t, t + 5 * kSecond, kTmpfs, true},
+        {"within the second of the change", t, t + kSecond - 1, kExt4, false},
+        {"read before the change (a clock set back)", t, t - kSecond, kExt4, false},
+        {"a file system stamped by another machine's clock", t, t + 60 * kSecond, kNfs, false},
     };
-    ino_t inode = 1000;
-    std::vector<std::unique_ptr<Window>> made;
     for (const auto& c : cases) {
-        const FolderStamp stamp{1, ++inode, c.changedNs, c.readNs};
-        const auto seen = names(detail::ListEndpointFilesCached(runtime_.Windows(), stamp));
-        made.push_back(
-            MakeWindow("Another" + std::to_string(inode), [](const Message&) { return 0; }));
-        ASSERT_TRUE(made.back());
-        // The same stamp again: a kept reading does not show the new window.
-        const auto again = names(detail::ListEndpointFilesCached(runtime_.Windows(), stamp));
-        EXPECT_EQ(again == seen, c.kept) << c.what;
+        EXPECT_EQ(detail::MayKeepListing({1, 2, c.changedNs, c.readNs}, c.fileSystem), c.kept)
+            << c.what;
     }
+}
+
+// A find that could not read the folder (no file descriptor left) is not remembered.
+TEST_F(MessageLayer, AFindThatCouldNotReadTheFolderIsNotKept) {
+    auto held = MakeWindow("Held", [](const Message&) { return 0; });
+    ASSERT_TRUE(held);
+    std::this_thread::sleep_for(1100ms);  // quiet long enough for a reading to be kept
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit none = limit;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const WindowHandle without = FindWindow("Held");
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_EQ(without, kNoWindow);
+    EXPECT_EQ(FindWindow("Held"), held->Handle());
 }
 
 TEST_F(MessageLayer, WindowNumbersWrapAndSkipWindowsStillAlive) {
