@@ -14,10 +14,6 @@ std::int64_t FramesToNs(std::int64_t frames, int rate) {
 
 }  // namespace
 
-std::int64_t SampleTap::Chunk::EndNs() const {
-    return startNs + FramesToNs(static_cast<std::int64_t>(samples.size()), rate);
-}
-
 SampleTap::SampleTap(std::int64_t keepNs) : keepNs_(keepNs) {}
 
 void SampleTap::Push(std::int64_t startNs, int rate, int channels, const float* interleaved,
@@ -41,9 +37,10 @@ void SampleTap::Push(std::int64_t startNs, int rate, int channels, const float* 
         }
         mono[f] = sum * scale;
     }
-    chunks_.push_back({startNs, rate, std::move(mono)});
-    const std::int64_t newest = chunks_.back().EndNs();
-    while (chunks_.size() > 1 && newest - chunks_.front().EndNs() > keepNs_) {
+    const std::int64_t endNs = startNs + FramesToNs(static_cast<std::int64_t>(frames), rate);
+    chunks_.push_back({startNs, endNs, rate, std::move(mono)});
+    const std::int64_t newest = endNs;
+    while (chunks_.size() > 1 && newest - chunks_.front().endNs > keepNs_) {
         spare_.push_back(std::move(chunks_.front().samples));
         chunks_.pop_front();
     }
@@ -73,7 +70,7 @@ std::optional<std::int64_t> SampleTap::NewestEndNs() const {
     if (chunks_.empty()) {
         return std::nullopt;
     }
-    return chunks_.back().EndNs();
+    return chunks_.back().endNs;
 }
 
 bool SampleTap::CopyEndingAt(std::int64_t endNs, std::span<float> out) const {
@@ -98,7 +95,7 @@ bool SampleTap::CopyEndingAt(std::int64_t endNs, std::span<float> out) const {
     const std::int64_t startNs = endNs - FramesToNs(n, rate);
     bool any = false;
     for (const auto& c : chunks_) {
-        if (c.rate != rate || c.EndNs() <= startNs || c.startNs >= endNs) {
+        if (c.rate != rate || c.endNs <= startNs || c.startNs >= endNs) {
             continue;
         }
         // First output index whose time lies at or after the chunk's start.

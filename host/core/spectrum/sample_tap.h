@@ -44,9 +44,9 @@ public:
 private:
     struct Chunk {
         std::int64_t startNs = 0;
+        std::int64_t endNs = 0;  // worked out once: every block copy passes every chunk
         int rate = 0;
         std::vector<float> samples;
-        [[nodiscard]] std::int64_t EndNs() const;
     };
 
     std::int64_t keepNs_;
