@@ -269,12 +269,4 @@ Facing CertainFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal)
     return d < -1e-4f * scale ? Facing::Back : d > 1e-4f * scale ? Facing::Front : Facing::Unknown;
 }
 
-bool CertainlyBackFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
-    return CertainFacing(projection, modelView, normal) == Facing::Back;
-}
-
-bool CertainlyFrontFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal) {
-    return CertainFacing(projection, modelView, normal) == Facing::Front;
-}
-
 }  // namespace zelvaro::scene

@@ -76,16 +76,12 @@ private:
 [[nodiscard]] Mat4 Frustum(float left, float right, float bottom, float top, float nearZ,
                            float farZ);
 
-// Whether OpenGL culls as back-facing every triangle that winds counter-clockwise about
-// the outward `normal` (in the object's space) when drawn through `projection` after
-// `modelView`, wherever the triangle lies. Only a parallel projection can say so; under a
-// perspective one the answer depends on the triangle's place, and this says false. A
-// face seen edge-on is not reported: OpenGL decides those.
-[[nodiscard]] bool CertainlyBackFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal);
-// The other way round: OpenGL draws every such triangle as front-facing (culling would
-// drop none of them).
-[[nodiscard]] bool CertainlyFrontFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal);
-// Both questions at once.
+// How OpenGL sees every triangle that winds counter-clockwise about the outward
+// `normal` (in the object's space) when drawn through `projection` after `modelView`,
+// wherever the triangle lies: Back when it culls them all as back-facing, Front when it
+// draws them all as front-facing (culling would drop none). Only a parallel projection
+// can say; under a perspective one the answer depends on the triangle's place, and this
+// says Unknown. A face seen edge-on is Unknown too: OpenGL decides those.
 enum class Facing { Back, Unknown, Front };
 [[nodiscard]] Facing CertainFacing(const Mat4& projection, const Mat4& modelView, Vec3 normal);
 

@@ -325,8 +325,9 @@ TEST(SceneMath, FacingIsCertainOnlyWhereOpenGlAgreesUnderAParallelProjection) {
         int back = 0;
         int front = 0;
         for (const Vec3 n : normals) {
-            const bool culled = CertainlyBackFacing(ortho, modelView, n);
-            const bool drawn = CertainlyFrontFacing(ortho, modelView, n);
+            const Facing facing = CertainFacing(ortho, modelView, n);
+            const bool culled = facing == Facing::Back;
+            const bool drawn = facing == Facing::Front;
             EXPECT_FALSE(culled && drawn);
             back += culled ? 1 : 0;
             front += drawn ? 1 : 0;
@@ -350,18 +351,18 @@ TEST(SceneMath, NoFacingIsCertainUnderPerspectiveOrEdgeOn) {
     const Mat4 view = LookAt({0, 0, 50}, {0, 0, 0}, {0, 1, 0});
     const Mat4 frustum = Frustum(-1, 1, -1, 1, 1, 100);
     // A face pointing away from the eye may still show its front off to the side.
-    EXPECT_FALSE(CertainlyBackFacing(frustum, view, {0, 0, -1}));
+    EXPECT_NE(CertainFacing(frustum, view, {0, 0, -1}), Facing::Back);
     EXPECT_LT(WindowWinding(frustum, view, {0, 0, -1}, {0, 0, 0}), 0);
-    EXPECT_FALSE(CertainlyBackFacing(frustum, view, {1, 0, 0}));
+    EXPECT_NE(CertainFacing(frustum, view, {1, 0, 0}), Facing::Back);
     EXPECT_GT(WindowWinding(frustum, view, {1, 0, 0}, {-20, 0, 0}), 0);
     // And one facing the eye may show its back off to the side.
-    EXPECT_FALSE(CertainlyFrontFacing(frustum, view, {1, 0, 0}));
-    EXPECT_FALSE(CertainlyFrontFacing(frustum, view, {0, 0, 1}));
+    EXPECT_NE(CertainFacing(frustum, view, {1, 0, 0}), Facing::Front);
+    EXPECT_NE(CertainFacing(frustum, view, {0, 0, 1}), Facing::Front);
     // Parallel and edge-on: left to OpenGL.
-    EXPECT_FALSE(CertainlyBackFacing(Orthographic(-1, 1, -1, 1, 1, 100), view, {1, 0, 0}));
+    EXPECT_NE(CertainFacing(Orthographic(-1, 1, -1, 1, 1, 100), view, {1, 0, 0}), Facing::Back);
     // A degenerate matrix decides nothing.
-    EXPECT_FALSE(
-        CertainlyBackFacing(Orthographic(-1, 1, -1, 1, 1, 100), Scaling({0, 1, 1}), {0, 0, -1}));
+    EXPECT_NE(CertainFacing(Orthographic(-1, 1, -1, 1, 1, 100), Scaling({0, 1, 1}), {0, 0, -1}),
+              Facing::Back);
 }
 
 }  // namespace
