@@ -44,12 +44,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The fields of /proc/PID/stat from the third (the state) on: they follow the command
+// name, which is in parentheses and may hold blanks. Empty when the process is gone.
+std::string StatAfterName(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() ? stat.substr(paren + 2) : "";
+}
+
 // utime + stime of a process, in seconds.
 double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::istringstream rest(StatAfterName(pid));
     std::string field;
     unsigned long long utime = 0;
     unsigned long long stime = 0;
@@ -66,11 +72,8 @@ double CpuSeconds(pid_t pid) {
 // False once the process has ended (a zombie until it is waited for): a figure read
 // from it would count a process that did nothing.
 bool StillRuns(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z' &&
-           stat[paren + 2] != 'X';
+    const std::string rest = StatAfterName(pid);
+    return !rest.empty() && rest[0] != 'Z' && rest[0] != 'X';
 }
 
 // Polls the player window from this process every 100 ms, or only waits when the
